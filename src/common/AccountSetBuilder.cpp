@@ -1,0 +1,83 @@
+#include "AccountSetBuilder.h"
+
+#include "AppHome.h"
+#include "PasswordHash.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace storeroom {
+
+void AccountSetBuilder::seed(Database &db, bool demo, const QString &adminPassword)
+{
+    Transaction tx(db);
+    Schema::seed(db);
+    db.exec(QStringLiteral("update Operator set passwd = ? where lower(Userid) = 'admin'"), {hashPassword(adminPassword)});
+    const QDate today = QDate::currentDate();
+    db.exec(QStringLiteral("update sysSetting set StartDate = ?, ChkOutDate = ?, SysDate = ?"),
+            {QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), today.daysInMonth()).endOfDay(),
+             QDateTime::currentDateTime()});
+    if (demo) Schema::seedDemo(db);
+    tx.commit();
+}
+
+bool AccountSetBuilder::isValidDatabaseName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString AccountSetBuilder::create(AccountFile &file, AccountSet set, const Options &options)
+{
+    if (set.name.trimmed().isEmpty() || set.name.compare(AccountFile::systemSection(), Qt::CaseInsensitive) == 0
+        || set.name.contains(u'[') || set.name.contains(u']'))
+        throw StoreroomError(QStringLiteral("账套名称无效"));
+    if (file.contains(set.name))
+        throw StoreroomError(QStringLiteral("账套[%1]已经存在").arg(set.name));
+
+    ConnectionSettings target = set.connection();
+    QString where;
+    if (target.backend() == Backend::SQLite) {
+        if (set.dbName.isEmpty()) set.dbName = set.name + QStringLiteral(".db");
+        target = set.connection();
+        if (QFileInfo::exists(target.database) && QFileInfo(target.database).size() > 0)
+            throw StoreroomError(QStringLiteral("数据库文件[%1]已经存在").arg(target.database));
+        where = target.database;
+    } else {
+        if (!isValidDatabaseName(set.dbName))
+            throw StoreroomError(QStringLiteral("数据库名称[%1]无效：只能使用字母、数字和下划线").arg(set.dbName));
+        ConnectionSettings admin = target;
+        admin.database = QStringLiteral("postgres");
+        auto server = Database::open(admin);
+        const bool exists = server->scalar(QStringLiteral("select count(*) from pg_database where datname = ?"),
+                                           {set.dbName.toLower()}).toInt() > 0;
+        if (!exists) server->exec(QStringLiteral("create database %1").arg(set.dbName.toLower()));
+        set.dbName = set.dbName.toLower();
+        target = set.connection();
+        where = target.describe();
+    }
+
+    try {
+        auto db = Database::open(target);
+        if (db->hasTable(QStringLiteral("sysSetting")))
+            throw StoreroomError(QStringLiteral("数据库[%1]中已经有账套数据").arg(where));
+        Schema::create(*db);
+        seed(*db, options.demo, options.adminPassword);
+    } catch (...) {
+        if (target.backend() == Backend::SQLite) {
+            QFile::remove(target.database);
+            QFile::remove(target.database + QStringLiteral("-wal"));
+            QFile::remove(target.database + QStringLiteral("-shm"));
+        }
+        throw;
+    }
+    if (target.backend() == Backend::SQLite)
+        QFile::setPermissions(target.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(set);
+    return where;
+}
+
+} // namespace storeroom

@@ -1,0 +1,357 @@
+#include "Database.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+namespace storeroom {
+namespace {
+
+QAtomicInteger<int> connectionCounter;
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.driverText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
+    return text;
+}
+
+// Values are bound in one canonical form on both backends: flags as 0/1,
+// decimals and date-times as text, so that stored dates compare as text in
+// SQLite and PostgreSQL parses them into its own types.
+QVariant bindable(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) return value;
+    if (value.userType() == qMetaTypeId<Decimal>()) return value.value<Decimal>().toString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QDate:
+        return value.toDate().startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+Backend ConnectionSettings::backend() const
+{
+    return driver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0 ? Backend::PostgreSQL
+                                                                           : Backend::SQLite;
+}
+
+QString ConnectionSettings::describe() const
+{
+    if (backend() == Backend::SQLite) return database;
+    return QStringLiteral("%1@%2/%3").arg(user, host, database);
+}
+
+bool Row::has(const QString &column) const
+{
+    return columns_ && columns_->contains(column.toLower());
+}
+
+QVariant Row::value(const QString &column) const
+{
+    if (!columns_) return {};
+    const auto it = columns_->constFind(column.toLower());
+    return it == columns_->cend() ? QVariant() : values_.value(*it);
+}
+
+QDateTime Row::dateTime(const QString &column) const
+{
+    return variantToDateTime(value(column));
+}
+
+QDateTime variantToDateTime(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) return {};
+    if (value.typeId() == QMetaType::QDateTime) return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate) return value.toDate().startOfDay();
+    const QString text = value.toString().trimmed();
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                               "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
+        if (dt.isValid()) return dt;
+    }
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+Database::Database(const ConnectionSettings &settings)
+    : settings_(settings), dialect_(settings.backend()),
+      name_(QStringLiteral("storeroom-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
+{
+    std::unique_ptr<Database> db(new Database(settings));
+    const bool postgres = db->isPostgres();
+    db->db_ = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), db->name_);
+    if (!db->db_.isValid())
+        throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(settings.driver));
+    db->db_.setDatabaseName(settings.database);
+    if (postgres) {
+        if (!settings.host.isEmpty()) db->db_.setHostName(settings.host);
+        if (settings.port > 0) db->db_.setPort(settings.port);
+        if (!settings.user.isEmpty()) db->db_.setUserName(settings.user);
+        if (!settings.password.isEmpty()) db->db_.setPassword(settings.password);
+        db->db_.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    } else {
+        db->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+    }
+    db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db->db_.open())
+        throw DbError(errorText(db->db_.lastError()));
+    if (postgres) {
+        db->execRaw(QStringLiteral("set client_min_messages to warning"));
+    } else {
+        db->execRaw(QStringLiteral("pragma journal_mode=wal"));
+        db->execRaw(QStringLiteral("pragma synchronous=normal"));
+    }
+    return db;
+}
+
+Database::~Database()
+{
+    statements_.clear();
+    if (db_.isOpen()) {
+        if (depth_ > 0) {
+            QSqlQuery q(db_);
+            q.exec(QStringLiteral("rollback"));
+        }
+        db_.close();
+    }
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+bool Database::isOpen() const
+{
+    return db_.isOpen();
+}
+
+void Database::close()
+{
+    statements_.clear();
+    depth_ = 0;
+    db_.close();
+}
+
+void Database::reopen()
+{
+    close();
+    if (!db_.open()) throw DbError(errorText(db_.lastError()));
+    if (!isPostgres()) execRaw(QStringLiteral("pragma synchronous=normal"));
+}
+
+QSqlQuery &Database::prepared(const QString &sql)
+{
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return **it;
+    auto query = std::make_shared<QSqlQuery>(db_);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql)) throw DbError(errorText(query->lastError()), sql);
+    statements_.insert(sql, query);
+    return *query;
+}
+
+void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &params)
+{
+    if (!db_.isOpen()) throw DbError(QStringLiteral("数据库连接已断开"), sql);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindable(params[i]));
+        ok = query.exec();
+    }
+    if (!ok) {
+        const QString message = errorText(query.lastError());
+        query.finish();
+        throw DbError(message, sql);
+    }
+}
+
+namespace {
+
+RowSet readAll(QSqlQuery &query)
+{
+    RowSet result;
+    const QSqlRecord record = query.record();
+    auto columns = std::make_shared<QHash<QString, int>>();
+    for (int i = 0; i < record.count(); ++i) {
+        result.columns << record.fieldName(i);
+        columns->insert(record.fieldName(i).toLower(), i);
+    }
+    const int count = record.count();
+    while (query.next()) {
+        QVector<QVariant> values(count);
+        for (int i = 0; i < count; ++i) values[i] = query.value(i);
+        result.rows.append(Row(columns, std::move(values)));
+    }
+    query.finish();
+    return result;
+}
+
+} // namespace
+
+RowSet Database::select(const QString &sql, const QVariantList &params)
+{
+    if (params.isEmpty()) {
+        QSqlQuery query(db_);
+        query.setForwardOnly(true);
+        run(query, sql, params);
+        return readAll(query);
+    }
+    QSqlQuery &query = prepared(sql);
+    run(query, sql, params);
+    return readAll(query);
+}
+
+std::optional<Row> Database::selectOne(const QString &sql, const QVariantList &params)
+{
+    RowSet rows = select(sql, params);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.rows.first();
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params)
+{
+    const auto row = selectOne(sql, params);
+    return row ? row->value(0) : QVariant();
+}
+
+int Database::exec(const QString &sql, const QVariantList &params)
+{
+    if (params.isEmpty()) {
+        QSqlQuery query(db_);
+        run(query, sql, params);
+        return query.numRowsAffected();
+    }
+    QSqlQuery &query = prepared(sql);
+    run(query, sql, params);
+    const int affected = query.numRowsAffected();
+    query.finish();
+    return affected;
+}
+
+qlonglong Database::insert(const QString &sql, const QVariantList &params, const QString &keyColumn)
+{
+    const QVariant key = scalar(sql + QStringLiteral(" returning ") + keyColumn, params);
+    return key.toLongLong();
+}
+
+void Database::execScript(const QString &script)
+{
+    QString statement;
+    const auto flush = [&] {
+        const QString sql = statement.trimmed();
+        statement.clear();
+        if (!sql.isEmpty()) execRaw(sql);
+    };
+    for (const QString &line : script.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--"))) continue;
+        if (trimmed.endsWith(u';')) {
+            statement += trimmed.chopped(1);
+            flush();
+        } else {
+            statement += line + u'\n';
+        }
+    }
+    flush();
+}
+
+void Database::execRaw(const QString &sql)
+{
+    QSqlQuery query(db_);
+    if (!query.exec(sql)) throw DbError(errorText(query.lastError()), sql);
+}
+
+void Database::begin()
+{
+    if (depth_ == 0) execRaw(dialect_.beginTransaction());
+    else execRaw(QStringLiteral("savepoint sp%1").arg(depth_));
+    ++depth_;
+}
+
+void Database::commit()
+{
+    if (depth_ == 0) return;
+    if (depth_ == 1) execRaw(QStringLiteral("commit"));
+    else execRaw(QStringLiteral("release savepoint sp%1").arg(depth_ - 1));
+    --depth_;
+}
+
+void Database::rollback()
+{
+    if (depth_ == 0) return;
+    --depth_;
+    if (depth_ == 0) {
+        QSqlQuery query(db_);
+        query.exec(QStringLiteral("rollback"));
+    } else {
+        execRaw(QStringLiteral("rollback to savepoint sp%1").arg(depth_));
+        execRaw(QStringLiteral("release savepoint sp%1").arg(depth_));
+    }
+}
+
+QStringList Database::tables() const
+{
+    return db_.tables(QSql::Tables);
+}
+
+QStringList Database::columns(const QString &table) const
+{
+    QStringList names;
+    const QSqlRecord record = db_.record(isPostgres() ? table.toLower() : table);
+    for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
+    return names;
+}
+
+bool Database::hasTable(const QString &table) const
+{
+    for (const QString &t : tables())
+        if (t.compare(table, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+Transaction::Transaction(Database &db) : db_(db)
+{
+    db_.begin();
+    level_ = db_.depth_;
+}
+
+Transaction::~Transaction()
+{
+    if (!done_) {
+        try { rollback(); } catch (...) {}
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_) return;
+    done_ = true;
+    if (db_.depth_ != level_) throw DbError(QStringLiteral("事务嵌套次序错误"));
+    db_.commit();
+}
+
+void Transaction::rollback()
+{
+    if (done_) return;
+    done_ = true;
+    if (db_.depth_ != level_) return;
+    db_.rollback();
+}
+
+} // namespace storeroom

@@ -1,0 +1,138 @@
+#include "Decimal.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace storeroom {
+namespace {
+
+constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// Divide rounding half away from zero.
+__int128 divRound(__int128 num, __int128 den)
+{
+    if (den < 0) { num = -num; den = -den; }
+    const bool negative = num < 0;
+    __int128 magnitude = negative ? -num : num;
+    __int128 q = magnitude / den;
+    if ((magnitude % den) * 2 >= den)
+        ++q;
+    return negative ? -q : q;
+}
+
+int clampDecimals(int decimals)
+{
+    return decimals < 0 ? 0 : (decimals > Decimal::kScale ? Decimal::kScale : decimals);
+}
+
+} // namespace
+
+Decimal Decimal::fromString(QStringView text, bool *ok)
+{
+    QStringView s = text.trimmed();
+    if (ok) *ok = false;
+    if (s.isEmpty()) { if (ok) *ok = true; return {}; }
+    bool negative = false;
+    qsizetype i = 0;
+    if (s[0] == u'-' || s[0] == u'+') { negative = s[0] == u'-'; ++i; }
+    __int128 whole = 0;
+    bool digits = false;
+    for (; i < s.size() && s[i].isDigit(); ++i) {
+        whole = whole * 10 + (s[i].unicode() - u'0');
+        digits = true;
+        if (whole > (__int128(1) << 80)) return {};
+    }
+    __int128 frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        for (; i < s.size() && s[i].isDigit(); ++i) {
+            digits = true;
+            const int d = s[i].unicode() - u'0';
+            if (fracDigits < kScale) { frac = frac * 10 + d; ++fracDigits; }
+            else if (fracDigits == kScale) { roundUp = d >= 5; ++fracDigits; }
+        }
+    }
+    if (i != s.size() || !digits) return {};
+    while (fracDigits < kScale) { frac *= 10; ++fracDigits; }
+    __int128 units = whole * kOne + frac + (roundUp ? 1 : 0);
+    if (units > INT64_MAX) return {};
+    if (ok) *ok = true;
+    return fromUnits(std::int64_t(negative ? -units : units));
+}
+
+Decimal Decimal::fromDouble(double value)
+{
+    if (!std::isfinite(value)) return {};
+    return fromUnits(std::llround(value * double(kOne)));
+}
+
+Decimal Decimal::fromVariant(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) return {};
+    if (value.canConvert<Decimal>() && value.userType() == qMetaTypeId<Decimal>())
+        return value.value<Decimal>();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return Decimal(value.toLongLong());
+    default:
+        return fromString(value.toString());
+    }
+}
+
+Decimal Decimal::rounded(int decimals) const
+{
+    const std::int64_t step = kPow10[kScale - clampDecimals(decimals)];
+    return fromUnits(std::int64_t(divRound(units_, step)) * step);
+}
+
+Decimal Decimal::truncated(int decimals) const
+{
+    const std::int64_t step = kPow10[kScale - clampDecimals(decimals)];
+    return fromUnits(units_ / step * step);
+}
+
+QString Decimal::toString(int decimals) const
+{
+    const bool fixed = decimals >= 0;
+    const Decimal value = fixed ? rounded(decimals) : *this;
+    const std::uint64_t magnitude = value.units_ < 0 ? std::uint64_t(-value.units_) : std::uint64_t(value.units_);
+    QString out = QString::number(magnitude / kOne);
+    QString frac = QString::number(magnitude % kOne).rightJustified(kScale, u'0');
+    if (fixed) frac.truncate(clampDecimals(decimals));
+    else while (frac.endsWith(u'0')) frac.chop(1);
+    if (!frac.isEmpty()) out += u'.' + frac;
+    if (value.units_ < 0) out.prepend(u'-');
+    return out;
+}
+
+Decimal operator*(Decimal a, Decimal b)
+{
+    return Decimal::multiply(a, b, Decimal::kScale);
+}
+
+Decimal Decimal::multiply(Decimal a, Decimal b, int decimals)
+{
+    const __int128 product = __int128(a.units_) * b.units_;
+    const std::int64_t step = kPow10[kScale - clampDecimals(decimals)];
+    return fromUnits(std::int64_t(divRound(product, __int128(kOne) * step) * step));
+}
+
+Decimal Decimal::divide(Decimal a, Decimal b, int decimals)
+{
+    if (b.units_ == 0) throw std::domain_error("division by zero");
+    const std::int64_t step = kPow10[kScale - clampDecimals(decimals)];
+    // a/b in units of 10^-decimals, then scaled back to internal units.
+    const __int128 num = __int128(a.units_) * kOne;
+    return fromUnits(std::int64_t(divRound(num, __int128(b.units_) * step) * step));
+}
+
+} // namespace storeroom
