@@ -20,7 +20,11 @@ void AccountSetBuilder::seed(Database &db, bool demo, const QString &adminPasswo
     db.exec(QStringLiteral("update sysSetting set StartDate = ?, ChkOutDate = ?, SysDate = ?"),
             {QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), today.daysInMonth()).endOfDay(),
              QDateTime::currentDateTime()});
-    if (demo) Schema::seedDemo(db);
+    if (demo) {
+        Schema::seedDemo(db);
+        // Demo operators start with an empty password, stored as a hash like any other.
+        db.exec(QStringLiteral("update Operator set passwd = ? where coalesce(passwd, '') = ''"), {hashPassword(QString())});
+    }
     tx.commit();
 }
 
