@@ -1,0 +1,402 @@
+#include "DbGridEhEx.h"
+
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "MessageBoxes.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace storeroom {
+
+// The totals row under the cells, aligned with the columns.
+class DbGridFooter : public QWidget {
+public:
+    explicit DbGridFooter(TDBGridehEx *grid) : QWidget(grid), grid_(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor background = grid_->footerBackground_.isValid() ? grid_->footerBackground_
+                                                                      : palette().color(QPalette::Button);
+        p.fillRect(rect(), background);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        const DataSet *ds = grid_->dataSet();
+        if (!ds) return;
+        for (int col = 0; col < ds->fieldCount(); ++col) {
+            if (grid_->isColumnHidden(col)) continue;
+            const QString key = ds->field(col).name.toLower();
+            const auto text = grid_->footerTexts_.constFind(key);
+            if (text == grid_->footerTexts_.cend()) continue;
+            const QRect cell(grid_->columnViewportPosition(col), 0, grid_->columnWidth(col), height());
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawLine(cell.right(), 0, cell.right(), height());
+            p.setPen(grid_->footerTextColor_);
+            const bool number = grid_->footers_.value(key) != FooterKind::Caption;
+            p.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft),
+                       *text);
+        }
+    }
+
+private:
+    TDBGridehEx *grid_;
+};
+
+namespace {
+
+// Paints the current line in the highlight colour.
+class CurrentLineDelegate : public QStyledItemDelegate {
+public:
+    explicit CurrentLineDelegate(TDBGridehEx *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (grid_->currentLineColor().isValid() && index.row() == grid_->currentIndex().row())
+            option->backgroundBrush = grid_->currentLineColor();
+    }
+
+private:
+    TDBGridehEx *grid_;
+};
+
+} // namespace
+
+TDBGridehEx::TDBGridehEx(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new CurrentLineDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setDefaultSectionSize(64);
+    verticalHeader()->setDefaultSectionSize(22);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    footer_ = new DbGridFooter(this);
+    footer_->hide();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, footer_, [this] { footer_->update(); });
+}
+
+TDBGridehEx::~TDBGridehEx() = default;
+
+void TDBGridehEx::setDataSet(DataSet *dataSet)
+{
+    DataSetModel *old = model_;
+    model_ = dataSet ? new DataSetModel(dataSet, this) : nullptr;
+    setModel(model_);
+    delete old;
+    if (!model_) return;
+    connect(model_, &DataSetModel::refused, this, [](const QString &reason) { MsginfoBox(reason); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnSettings();
+        recalculateFooters();
+        syncFromDataSet();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { recalculateFooters(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { recalculateFooters(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { recalculateFooters(); });
+    connect(dataSet, &DataSet::currentRowChanged, this, [this] { syncFromDataSet(); });
+    applyColumnSettings();
+    recalculateFooters();
+    syncFromDataSet();
+}
+
+DataSet *TDBGridehEx::dataSet() const
+{
+    return model_ ? model_->dataSet() : nullptr;
+}
+
+int TDBGridehEx::columnOfField(const QString &field) const
+{
+    return model_ ? model_->columnOfField(field) : -1;
+}
+
+void TDBGridehEx::applyColumnSettings()
+{
+    if (!model_ || !dataSet()) return;
+    for (int col = 0; col < dataSet()->fieldCount(); ++col) {
+        const QString key = dataSet()->field(col).name.toLower();
+        model_->setColumnReadOnly(col, readOnlyFields_.value(key, false));
+        model_->setColumnCaption(col, captions_.value(key));
+    }
+}
+
+void TDBGridehEx::syncFromDataSet()
+{
+    DataSet *ds = dataSet();
+    if (!ds || syncing_) return;
+    syncing_ = true;
+    const int row = ds->currentRow();
+    if (row >= 0 && currentIndex().row() != row) {
+        const int col = currentIndex().isValid() ? currentIndex().column() : qMax(0, horizontalHeader()->logicalIndex(0));
+        setCurrentIndex(model_->index(row, col));
+    }
+    viewport()->update();
+    syncing_ = false;
+}
+
+void TDBGridehEx::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    DataSet *ds = dataSet();
+    if (!ds || syncing_ || !current.isValid()) return;
+    if (current.row() != ds->currentRow() && !ds->moveTo(current.row())) {
+        // The row could not be left (its post was refused): stay on it.
+        if (!ds->lastRefusal().isEmpty()) MsginfoBox(ds->lastRefusal());
+        syncing_ = true;
+        setCurrentIndex(model_->index(ds->currentRow(), current.column()));
+        syncing_ = false;
+    }
+    viewport()->update();
+}
+
+void TDBGridehEx::setFooter(const QString &field, FooterKind kind)
+{
+    if (kind == FooterKind::None) footers_.remove(field.toLower());
+    else footers_.insert(field.toLower(), kind);
+    recalculateFooters();
+    updateGeometries();
+}
+
+bool TDBGridehEx::setFooters(const QStringList &fields, const QList<FooterKind> &kinds)
+{
+    if (fields.size() != kinds.size()) return false;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (kinds[i] == FooterKind::None) footers_.remove(fields[i].toLower());
+        else footers_.insert(fields[i].toLower(), kinds[i]);
+    }
+    recalculateFooters();
+    updateGeometries();
+    return true;
+}
+
+void TDBGridehEx::clearFooters()
+{
+    footers_.clear();
+    footerTexts_.clear();
+    updateGeometries();
+}
+
+QString TDBGridehEx::footerText(const QString &field) const
+{
+    return footerTexts_.value(field.toLower());
+}
+
+void TDBGridehEx::recalculateFooters()
+{
+    footerTexts_.clear();
+    const DataSet *ds = dataSet();
+    if (!ds) return;
+    for (auto it = footers_.cbegin(); it != footers_.cend(); ++it) {
+        const int col = ds->fieldIndex(it.key());
+        if (col < 0) continue; // a footer for a field the grid does not show
+        switch (it.value()) {
+        case FooterKind::Caption:
+            footerTexts_.insert(it.key(), QStringLiteral("合计:"));
+            break;
+        case FooterKind::Sum:
+            footerTexts_.insert(it.key(), ds->sum(it.key()).toString(ds->field(col).shownDecimals()));
+            break;
+        case FooterKind::Count:
+            footerTexts_.insert(it.key(), QString::number(ds->count(it.key())));
+            break;
+        case FooterKind::None:
+            break;
+        }
+    }
+    if (footer_) footer_->update();
+}
+
+void TDBGridehEx::setFooterColors(const QColor &background, const QColor &text)
+{
+    footerBackground_ = background;
+    footerTextColor_ = text;
+    footer_->update();
+}
+
+void TDBGridehEx::setTitleColor(const QColor &color)
+{
+    titleColor_ = color;
+    horizontalHeader()->setStyleSheet(
+        color.isValid() ? QStringLiteral("QHeaderView::section { background-color: %1; }").arg(color.name())
+                        : QString());
+}
+
+void TDBGridehEx::setRowColors(const QColor &odd, const QColor &even)
+{
+    oddColor_ = odd;
+    evenColor_ = even;
+    QPalette p = palette();
+    if (odd.isValid()) p.setColor(QPalette::Base, odd);
+    if (even.isValid()) p.setColor(QPalette::AlternateBase, even);
+    setPalette(p);
+    setAlternatingRowColors(odd.isValid() && even.isValid());
+}
+
+void TDBGridehEx::setCurrentLineColor(const QColor &color)
+{
+    currentLineColor_ = color;
+    viewport()->update();
+}
+
+void TDBGridehEx::setGridLines(bool shown, const QColor &color)
+{
+    setShowGrid(shown);
+    if (color.isValid())
+        setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(color.name()));
+}
+
+QColor TDBGridehEx::rowColor(int row) const
+{
+    if (currentLineColor_.isValid() && row == currentIndex().row()) return currentLineColor_;
+    if (alternatingRowColors() && row % 2 == 1) return palette().color(QPalette::AlternateBase);
+    return palette().color(QPalette::Base);
+}
+
+void TDBGridehEx::setColumnReadOnly(const QString &field, bool readOnly)
+{
+    readOnlyFields_.insert(field.toLower(), readOnly);
+    const int col = columnOfField(field);
+    if (col >= 0) model_->setColumnReadOnly(col, readOnly);
+}
+
+bool TDBGridehEx::isColumnReadOnly(const QString &field) const
+{
+    const int col = columnOfField(field);
+    if (col < 0) return readOnlyFields_.value(field.toLower(), false);
+    return !model_->isEditable(model_->index(0, col)) || model_->isColumnReadOnly(col);
+}
+
+void TDBGridehEx::setColumnCaption(const QString &field, const QString &caption)
+{
+    if (caption.isEmpty()) captions_.remove(field.toLower());
+    else captions_.insert(field.toLower(), caption);
+    const int col = columnOfField(field);
+    if (col >= 0) model_->setColumnCaption(col, caption);
+}
+
+QList<ColumnLayout> TDBGridehEx::columnLayout() const
+{
+    QList<ColumnLayout> out;
+    const DataSet *ds = dataSet();
+    if (!ds) return out;
+    const QHeaderView *h = horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int col = h->logicalIndex(visual);
+        ColumnLayout c;
+        c.field = ds->field(col).name;
+        c.width = isColumnHidden(col) ? h->defaultSectionSize() : columnWidth(col);
+        c.visible = !isColumnHidden(col);
+        c.caption = model_->headerData(col, Qt::Horizontal).toString();
+        out << c;
+    }
+    return out;
+}
+
+QStringList TDBGridehEx::visibleFields() const
+{
+    QStringList out;
+    for (const ColumnLayout &c : columnLayout())
+        if (c.visible) out << c.field;
+    return out;
+}
+
+void TDBGridehEx::applyColumnLayout(const QList<ColumnLayout> &layout, bool hideUnlisted)
+{
+    const DataSet *ds = dataSet();
+    if (!ds) return;
+    QHeaderView *h = horizontalHeader();
+    QSet<int> listed;
+    int position = 0;
+    for (const ColumnLayout &c : layout) {
+        const int col = ds->fieldIndex(c.field);
+        if (col < 0 || listed.contains(col)) continue;
+        listed.insert(col);
+        setColumnHidden(col, !c.visible);
+        if (!c.caption.isEmpty()) setColumnCaption(ds->field(col).name, c.caption);
+        if (!c.visible) continue;
+        if (c.width > 0) setColumnWidth(col, c.width);
+        h->moveSection(h->visualIndex(col), position++);
+    }
+    if (hideUnlisted)
+        for (int col = 0; col < ds->fieldCount(); ++col)
+            if (!listed.contains(col)) setColumnHidden(col, true);
+    footer_->update();
+}
+
+QModelIndex TDBGridehEx::nextEditableIndex(const QModelIndex &from) const
+{
+    if (!model_ || !from.isValid()) return {};
+    const QHeaderView *h = horizontalHeader();
+    int row = from.row();
+    int visual = h->visualIndex(from.column()) + 1;
+    for (; row < model_->rowCount(); ++row, visual = 0) {
+        for (; visual < h->count(); ++visual) {
+            const int col = h->logicalIndex(visual);
+            if (isColumnHidden(col)) continue;
+            const QModelIndex i = model_->index(row, col);
+            if (model_->isEditable(i)) return i;
+        }
+    }
+    return {};
+}
+
+void TDBGridehEx::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState) {
+        const QModelIndex next = nextEditableIndex(currentIndex());
+        if (next.isValid()) setCurrentIndex(next);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TDBGridehEx::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // The delegates close an editor with SubmitModelCache on Enter.
+    if (hint == QAbstractItemDelegate::SubmitModelCache) {
+        const QModelIndex next = nextEditableIndex(currentIndex());
+        if (next.isValid()) setCurrentIndex(next);
+    }
+}
+
+void TDBGridehEx::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFooter();
+}
+
+void TDBGridehEx::placeFooter()
+{
+    if (!footer_) return;
+    const bool shown = !footers_.isEmpty();
+    const int height = shown ? verticalHeader()->defaultSectionSize() + 2 : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != height) setViewportMargins(m.left(), m.top(), m.right(), height);
+    footer_->setVisible(shown);
+    if (!shown) return;
+    const QRect vp = viewport()->geometry();
+    footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), height);
+    footer_->raise();
+    footer_->update();
+}
+
+void TDBGridehEx::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0) footer_->update();
+}
+
+} // namespace storeroom
