@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "Schema.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,14 @@ void AccountSetBuilder::seed(Database &db, bool demo, const QString &adminPasswo
     tx.commit();
 }
 
+QString AccountSetBuilder::defaultSqliteFileName(const QString &setName)
+{
+    static const QRegularExpression ascii(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    if (ascii.match(setName).hasMatch()) return setName + QStringLiteral(".db");
+    const QByteArray digest = QCryptographicHash::hash(setName.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QStringLiteral("account-") + QString::fromLatin1(digest) + QStringLiteral(".db");
+}
+
 bool AccountSetBuilder::isValidDatabaseName(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -45,7 +54,7 @@ QString AccountSetBuilder::create(AccountFile &file, AccountSet set, const Optio
     ConnectionSettings target = set.connection();
     QString where;
     if (target.backend() == Backend::SQLite) {
-        if (set.dbName.isEmpty()) set.dbName = set.name + QStringLiteral(".db");
+        if (set.dbName.isEmpty()) set.dbName = defaultSqliteFileName(set.name);
         target = set.connection();
         if (QFileInfo::exists(target.database) && QFileInfo(target.database).size() > 0)
             throw StoreroomError(QStringLiteral("数据库文件[%1]已经存在").arg(target.database));

@@ -23,6 +23,11 @@ public:
     // Returns a description of where the set was created.
     static QString create(AccountFile &file, AccountSet set, const Options &options);
 
+    // File name of a new SQLite set. The name is stored scrambled, and
+    // scrambling keeps only ASCII intact, so a set named in Chinese gets an
+    // ASCII file name derived from its name.
+    static QString defaultSqliteFileName(const QString &setName);
+
     // Database names are restricted so they can be used as identifiers.
     static bool isValidDatabaseName(const QString &name);
 };

@@ -293,7 +293,7 @@ QList<ColumnLayout> TDBGridehEx::columnLayout() const
     for (int visual = 0; visual < h->count(); ++visual) {
         const int col = h->logicalIndex(visual);
         ColumnLayout c;
-        c.field = ds->field(col).name;
+        c.fieldName = ds->field(col).name;
         c.width = isColumnHidden(col) ? h->defaultSectionSize() : columnWidth(col);
         c.visible = !isColumnHidden(col);
         c.caption = model_->headerData(col, Qt::Horizontal).toString();
@@ -306,7 +306,7 @@ QStringList TDBGridehEx::visibleFields() const
 {
     QStringList out;
     for (const ColumnLayout &c : columnLayout())
-        if (c.visible) out << c.field;
+        if (c.visible) out << c.fieldName;
     return out;
 }
 
@@ -318,7 +318,7 @@ void TDBGridehEx::applyColumnLayout(const QList<ColumnLayout> &layout, bool hide
     QSet<int> listed;
     int position = 0;
     for (const ColumnLayout &c : layout) {
-        const int col = ds->fieldIndex(c.field);
+        const int col = ds->fieldIndex(c.fieldName);
         if (col < 0 || listed.contains(col)) continue;
         listed.insert(col);
         setColumnHidden(col, !c.visible);

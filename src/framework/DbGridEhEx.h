@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GridLayout.h"
+
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -13,13 +15,8 @@ class DataSet;
 class DataSetModel;
 class DbGridFooter;
 
-// One column as layouts see it (the layout file and dialog work on these).
-struct ColumnLayout {
-    QString field;
-    int width = 64;
-    bool visible = true;
-    QString caption;
-};
+// One column as layouts see it: the same record the layout file and dialog use.
+using ColumnLayout = GridColumn;
 
 // What a column's footer cell shows; the numbers are those forms pass.
 enum class FooterKind { None = 0, Sum = 1, Count = 3, Caption = 5 };

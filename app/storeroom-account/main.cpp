@@ -1,0 +1,117 @@
+// storeroom-account: creates account sets.
+//   storeroom-account [--home DIR] create NAME [--demo] [--driver QPSQL --server HOST --database DB
+//                     [--user U] [--password P|-]] [--admin-password P|-]
+//   storeroom-account [--home DIR] ensure-demo
+//   storeroom-account [--home DIR]            (dialog)
+#include "AccountTool.h"
+#include "AppHome.h"
+#include "CreateAccountDialog.h"
+#include "Errors.h"
+#include "Interaction.h"
+#include "WidgetInteraction.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+using namespace storeroom;
+
+namespace {
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// "-" reads the value from the first line of standard input, so a password
+// need not appear in the process list.
+QString secretValue(const QString &value)
+{
+    if (value != QLatin1String("-")) return value;
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromLocal8Bit(line.c_str());
+}
+
+int usage()
+{
+    printError(QStringLiteral(
+        "用法:\n"
+        "  storeroom-account [--home 目录] create 账套名称 [--demo] [--driver QPSQL --server 主机 --database 数据库 "
+        "[--user 登录名] [--password 密码|-]] [--admin-password 密码|-]\n"
+        "  storeroom-account [--home 目录] ensure-demo\n"
+        "  storeroom-account [--home 目录]   (对话框)"));
+    return 2;
+}
+
+int runCreate(const QStringList &args)
+{
+    if (args.size() < 2 || args[1].startsWith(QLatin1String("--"))) return usage();
+    NewAccountSet r;
+    r.name = args[1];
+    for (int i = 2; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto next = [&](QString &target) {
+            if (i + 1 >= args.size()) return false;
+            target = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--demo")) r.demo = true;
+        else if (a == QLatin1String("--driver")) ok = next(r.driver);
+        else if (a == QLatin1String("--server")) ok = next(r.server);
+        else if (a == QLatin1String("--database")) ok = next(r.database);
+        else if (a == QLatin1String("--user")) ok = next(r.user);
+        else if (a == QLatin1String("--password")) { ok = next(r.password); r.password = secretValue(r.password); }
+        else if (a == QLatin1String("--admin-password")) { ok = next(r.adminPassword); r.adminPassword = secretValue(r.adminPassword); }
+        else {
+            printError(QStringLiteral("未知的参数: ") + a);
+            return usage();
+        }
+        if (!ok) {
+            printError(QStringLiteral("参数 %1 缺少值").arg(a));
+            return usage();
+        }
+    }
+    const QString where = createAccountSet(r);
+    std::printf("%s\n", QStringLiteral("账套[%1]已建立: %2").arg(r.name, where).toLocal8Bit().constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool dialog = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--home") { ++i; continue; }
+        if (a.rfind("--home=", 0) == 0) continue;
+        dialog = false;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (dialog) app = std::make_unique<QApplication>(argc, argv);
+    else app = std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = AppHome::applyArguments(QCoreApplication::arguments()).mid(1);
+
+    try {
+        if (dialog) {
+            IInteraction::install(std::make_shared<WidgetInteraction>());
+            CreateAccountDialog d;
+            return d.exec() == QDialog::Accepted ? 0 : 1;
+        }
+        if (args.first() == QLatin1String("create")) return runCreate(args);
+        if (args.first() == QLatin1String("ensure-demo")) {
+            ensureDemoAccountSet();
+            return 0;
+        }
+        printError(QStringLiteral("未知的命令: ") + args.first());
+        return usage();
+    } catch (const StoreroomError &e) {
+        printError(QStringLiteral("建立账套失败: ") + e.message());
+        return 1;
+    }
+}

@@ -1,0 +1,101 @@
+#include "LogonService.h"
+
+#include "IMainForm.h"
+#include "MessageBoxes.h"
+#include "PasswordHash.h"
+
+#include <QFileInfo>
+
+namespace storeroom {
+
+LogonService::LogonService(LogonInfo &logon, const QString &accountFilePath)
+    : logon_(logon), accountFilePath_(accountFilePath)
+{
+}
+
+LogonService::~LogonService() = default;
+
+bool LogonService::passwordMatches(const QString &stored, const QString &typed)
+{
+    if (stored.isEmpty()) return typed.isEmpty();
+    return verifyPassword(stored, typed);
+}
+
+bool LogonService::connect(const QString &account)
+{
+    const AccountFile file(accountFilePath_);
+    if (!file.contains(account)) return false;
+    const AccountSet set = file.read(account);
+    const ConnectionSettings settings = set.connection();
+    // Opening a missing SQLite file would create an empty database instead of failing.
+    if (settings.backend() == Backend::SQLite && !QFileInfo(settings.database).isFile()) return false;
+    try {
+        auto db = Database::open(settings);
+        if (!db->isOpen()) return false;
+        db_ = std::move(db);
+    } catch (const StoreroomError &) {
+        return false;
+    }
+    connectedAccount_ = account;
+    logon_.DBConnStr = settings.describe();
+    logon_.DBServer = set.server;
+    logon_.DBUser = set.logonName;
+    logon_.DBPassWd = set.password;
+    logon_.AcctName = account;
+    logon_.connection = settings;
+    return true;
+}
+
+LogonService::Outcome LogonService::logon(const QString &account, const QString &user, const QString &password)
+{
+    ScopedWait wait(QStringLiteral("正在登录系统..."));
+    if (!db_ || connectedAccount_.compare(account, Qt::CaseInsensitive) != 0) {
+        db_.reset();
+        connectedAccount_.clear();
+        if (!connect(account)) {
+            wait.end();
+            Msgbox(QStringLiteral("连接数据库失败,请检查数据连接"), QStringLiteral("系统信息"), MsgButtons::Ok, MsgIcon::Error);
+            return Outcome::ConnectionFailed;
+        }
+    }
+    if (checks_ >= maxChecks) return Outcome::EndProgram;
+    ++checks_;
+
+    std::optional<Row> row;
+    try {
+        row = db_->selectOne(QStringLiteral(
+            "select o.userid, o.passwd, o.bCkAcc, o.ckAcclst, e.DeptId, e.EmpcName, d.cName as DeptName "
+            "from Operator o join Employees e on lower(o.Userid) = lower(e.EmpNo) "
+            "left join Depart d on lower(e.Deptid) = lower(d.Departid) "
+            "where lower(o.userid) = lower(?)"), {user});
+    } catch (const StoreroomError &e) {
+        // The database is reachable but holds no usable operator table.
+        --checks_;
+        wait.end();
+        MsgErrBox(QStringLiteral("读取操作员失败,原因如下:\r") + e.message());
+        return Outcome::ConnectionFailed;
+    }
+
+    if (row && passwordMatches(row->text(QStringLiteral("passwd")), password)) {
+        logon_.UserID = row->text(QStringLiteral("userid"));
+        logon_.Password = row->text(QStringLiteral("passwd"));
+        logon_.Departid = row->text(QStringLiteral("DeptId"));
+        logon_.DeptName = row->text(QStringLiteral("DeptName"));
+        logon_.UserName = row->text(QStringLiteral("EmpcName"));
+        logon_.bckAcc = row->flag(QStringLiteral("bCkAcc"));
+        if (!logon_.bckAcc) logon_.sCkAcclst = row->text(QStringLiteral("ckAcclst"));
+        wait.end();
+        try {
+            AccountFile(accountFilePath_).setLastUser(account, user);
+        } catch (const StoreroomError &e) {
+            MsgErrBox(e.message());
+        }
+        return Outcome::LoggedOn;
+    }
+
+    wait.end();
+    Msgbox(QStringLiteral("登录失败!请检查用户名及密码是否正确!"), QStringLiteral("系统信息"), MsgButtons::Ok, MsgIcon::Error);
+    return checks_ >= maxChecks ? Outcome::EndProgram : Outcome::Refused;
+}
+
+} // namespace storeroom

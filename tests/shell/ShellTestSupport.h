@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AccountFile.h"
+#include "Interaction.h"
+#include "TestDb.h"
+
+#include <QString>
+
+namespace storeroom::test {
+
+// Writes an account set that points at the test database into the test app
+// home's "Account.sys" under a unique name, shown at login; returns the name.
+QString registerAccountSet(const TestDb &db, const QString &prefix = QStringLiteral("测试账套"));
+
+// Scripts the login dialog: types the operator and password into it and
+// presses OK once per call until the queue is empty; then cancels.
+struct LoginScript {
+    QString account;
+    QStringList users;
+    QStringList passwords;
+};
+void scriptLogin(ScriptedInteraction &interaction, const LoginScript &script);
+
+} // namespace storeroom::test
