@@ -591,6 +591,9 @@ create table GoodsStock (
 );
 create index ix_GoodsStock_pos on GoodsStock (Deptid, Goodsid, Unit);
 create index ix_GoodsStock_goods on GoodsStock (Goodsid);
+-- Lots still holding stock, in issue order (emptied lots stay in the table).
+create index ix_GoodsStock_open on GoodsStock (Deptid, Goodsid, Unit, FDate, stkno) where Qty <> 0;
+create index ix_GoodsStock_move on GoodsStock (gdsinno);
 
 create table GoodsInout (
   gdsinno @IDENTITY@,
@@ -606,11 +609,12 @@ create table GoodsInout (
   costAmt numeric(18,4) not null default 0,
   pBillNo varchar(20),
   pitemno integer,
-  provno varchar(20)
+  provno varchar(20),
+  billkind varchar(20)
 );
 create index ix_GoodsInout_pos on GoodsInout (Deptid, Goodsid, Unit, Fdate);
 create index ix_GoodsInout_date on GoodsInout (Fdate);
-create index ix_GoodsInout_bill on GoodsInout (pBillNo);
+create index ix_GoodsInout_bill on GoodsInout (pBillNo, billkind);
 
 -- Which lots each outgoing movement consumed, so un-audit restores exactly those.
 create table GoodsLotUse (
@@ -618,7 +622,8 @@ create table GoodsLotUse (
   gdsinno integer not null,
   stkno integer not null,
   Qty numeric(18,4) not null default 0,
-  Amount numeric(18,4) not null default 0
+  Amount numeric(18,4) not null default 0,
+  OldPrice numeric(18,4)
 );
 create index ix_GoodsLotUse_move on GoodsLotUse (gdsinno);
 create index ix_GoodsLotUse_lot on GoodsLotUse (stkno);
@@ -653,7 +658,8 @@ create table GoodsinoutSum (
   OutQty numeric(18,4) not null default 0,
   OutAmount numeric(18,4) not null default 0,
   QmQty numeric(18,4) not null default 0,
-  QmAmount numeric(18,4) not null default 0
+  QmAmount numeric(18,4) not null default 0,
+  Price numeric(18,4) not null default 0
 );
 create index ix_GoodsinoutSum on GoodsinoutSum (sessionid);
 

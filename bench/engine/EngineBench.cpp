@@ -1,0 +1,288 @@
+// Stock engine throughput: audits, month closing and queries on a synthetic
+// account set, against a floor of plain prepared inserts of the same rows.
+// Prints one figure per line: "name value unit".
+#include "Database.h"
+#include "Schema.h"
+#include "StockEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <random>
+
+using namespace storeroom;
+
+namespace {
+
+constexpr int kGoods = 2000;
+constexpr int kRooms = 5;
+constexpr int kLines = 20;
+
+QTextStream out(stdout);
+
+void figure(const QString &backend, const QString &name, double value, const char *unit)
+{
+    out << backend << '.' << name << ' ' << QString::number(value, 'f', value < 10 ? 3 : 1) << ' ' << unit << Qt::endl;
+}
+
+struct Options {
+    int bills = 1000;
+    bool big = false;
+    bool sqlite = true;
+    bool postgres = true;
+};
+
+void ensureRights(Database &db)
+{
+    for (const char *form : {"TFmStockIn", "TFmStockOut", "TFmMonthFoot"}) {
+        QVariant id = db.scalar(QStringLiteral("select ModuleId from ModuleList where ModuleName = ?"), {QLatin1String(form)});
+        if (!id.isValid()) {
+            id = 9000 + db.scalar(QStringLiteral("select count(*) from ModuleList")).toInt();
+            db.exec(QStringLiteral("insert into ModuleList (ModuleId, ModuleName) values (?, ?)"), {id, QLatin1String(form)});
+        }
+        db.exec(QStringLiteral("delete from UserPriv where Userid = 'admin' and ModuleId = ?"), {id});
+        db.exec(QStringLiteral("insert into UserPriv (Userid, ModuleId, PopeDom) values ('admin', ?, 65535)"), {id});
+    }
+}
+
+// Synthetic account set: goods, store-rooms and unaudited bills whose
+// issues never exceed what the receipts bring in.
+void build(Database &db, const Options &o)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("update sysSetting set bStart = 1, StartDate = ?, PriceMode = 0, bOut = 0, ChkoutDay = 0, YearMth = null"),
+            {QDate(2020, 1, 1).startOfDay()});
+    ensureRights(db);
+    for (int r = 0; r < kRooms; ++r)
+        db.exec(QStringLiteral("insert into Depart (DepartId, deptid, CName, bStock) values (?, ?, ?, 1)"),
+                {QStringLiteral("S%1").arg(r), QStringLiteral("S%1").arg(r), QStringLiteral("仓库%1").arg(r)});
+    for (int g = 0; g < kGoods; ++g)
+        db.exec(QStringLiteral("insert into Goods (Goodsid, GoodsKind, CName, Unit, MaxPchPrice) values (?, ?, ?, '个', 1)"),
+                {QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0')), QStringLiteral("0%1").arg(g % 9 + 1),
+                 QStringLiteral("物品%1").arg(g)});
+    std::mt19937 rng(42);
+    QVector<QVector<int>> remaining(kRooms, QVector<int>(kGoods, 0));
+    for (int b = 0; b < o.bills; ++b) {
+        const int room = b % kRooms;
+        const QString no = QStringLiteral("R%1").arg(b, 5, 10, QLatin1Char('0'));
+        for (int l = 1; l <= kLines; ++l) {
+            const int g = int(rng() % kGoods);
+            const int qty = 10 + int(rng() % 40);
+            const int cents = 100 + int(rng() % 900);
+            remaining[room][g] += qty;
+            db.exec(QStringLiteral("insert into StockInDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values (?, ?, ?, '个', ?, ?, ?)"),
+                    {no, l, QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0')), qty, Decimal::fromUnits(cents * 10000).toVariant(),
+                     Decimal::fromUnits(qlonglong(cents) * qty * 10000).toVariant()});
+        }
+        db.exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid) values (?, ?, ?)"),
+                {no, QDateTime(QDate(2020, 1, 1 + b % 20), QTime(9, 0)), QStringLiteral("S%1").arg(room)});
+    }
+    for (int b = 0; b < o.bills; ++b) {
+        const int room = b % kRooms;
+        const QString no = QStringLiteral("I%1").arg(b, 5, 10, QLatin1Char('0'));
+        int item = 0;
+        while (item < kLines) {
+            const int g = int(rng() % kGoods);
+            if (remaining[room][g] < 2) continue;
+            const int qty = 1 + int(rng() % std::min(10, remaining[room][g] - 1));
+            remaining[room][g] -= qty;
+            db.exec(QStringLiteral("insert into StockOutDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values (?, ?, ?, '个', ?, 0, 0)"),
+                    {no, ++item, QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0')), qty});
+        }
+        db.exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, inoutkind) values (?, ?, ?, 29)"),
+                {no, QDateTime(QDate(2020, 1, 21 + b % 8), QTime(15, 0)), QStringLiteral("S%1").arg(room)});
+    }
+    tx.commit();
+}
+
+// History to run against: a million old movements and their emptied lots.
+void prefill(Database &db)
+{
+    Transaction tx(db);
+    const QString series = db.isPostgres()
+        ? QStringLiteral("select i from generate_series(0, 999999) i")
+        : QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 999999) select i from n");
+    // Pairs of a receipt and an issue of one old position, so the history balances.
+    db.exec(QStringLiteral("insert into GoodsInout (Fdate, Goodsid, Unit, Deptid, inoutid, Qty, Price, Amount, CostPrice, costAmt, pBillNo, pitemno, billkind) "
+                           "select ?, 'H' || ((i / 2) % 2000), '个', 'S' || ((i / 2) % 5), case when i % 2 = 0 then 4 else 29 end, 1, 1, 1, 1, 1, "
+                           "'OLD' || (i / 20), i % 20, 'Old' from (%1) s").arg(series),
+            {QDateTime(QDate(2019, 6, 1), QTime(8, 0))});
+    db.exec(QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
+                           "select Fdate, Deptid, Goodsid, Unit, 0, 1, 0, gdsinno from GoodsInout where inoutid = 4"));
+    tx.commit();
+    if (db.isPostgres()) db.exec(QStringLiteral("analyze"));
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+struct Ledger {
+    RowSet moves, lots, uses;
+};
+
+// The floor: the same rows by plain prepared statements, one transaction per bill.
+double floorSeconds(Database &db, const Ledger &l, const QString &prefix)
+{
+    QMultiHash<qlonglong, Row> lotsByMove, usesByMove;
+    for (const Row &r : l.lots) lotsByMove.insert(r.integer(QStringLiteral("gdsinno")), r);
+    for (const Row &r : l.uses) usesByMove.insert(r.integer(QStringLiteral("gdsinno")), r);
+    QElapsedTimer timer;
+    timer.start();
+    QString bill;
+    std::unique_ptr<Transaction> tx;
+    for (const Row &m : l.moves) {
+        if (!m.text(QStringLiteral("pBillNo")).startsWith(prefix)) continue;
+        if (m.text(QStringLiteral("pBillNo")) != bill) {
+            if (tx) tx->commit();
+            tx = std::make_unique<Transaction>(db);
+            bill = m.text(QStringLiteral("pBillNo"));
+        }
+        const qlonglong id = db.insert(
+            QStringLiteral("insert into GoodsInout (Fdate, Goodsid, Unit, Deptid, inoutid, Qty, Price, Amount, CostPrice, costAmt, pBillNo, pitemno, billkind) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'Floor')"),
+            {m.value(QStringLiteral("Fdate")), m.value(QStringLiteral("Goodsid")), m.value(QStringLiteral("Unit")), m.value(QStringLiteral("Deptid")),
+             m.value(QStringLiteral("inoutid")), m.value(QStringLiteral("Qty")), m.value(QStringLiteral("Price")), m.value(QStringLiteral("Amount")),
+             m.value(QStringLiteral("CostPrice")), m.value(QStringLiteral("costAmt")), bill, m.value(QStringLiteral("pitemno"))},
+            QStringLiteral("gdsinno"));
+        for (const Row &lot : lotsByMove.values(m.integer(QStringLiteral("gdsinno"))))
+            db.exec(QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {lot.value(QStringLiteral("FDate")), lot.value(QStringLiteral("Deptid")), lot.value(QStringLiteral("Goodsid")),
+                     lot.value(QStringLiteral("Unit")), lot.value(QStringLiteral("Qty")), lot.value(QStringLiteral("Price")),
+                     lot.value(QStringLiteral("Amount")), id});
+        for (const Row &use : usesByMove.values(m.integer(QStringLiteral("gdsinno")))) {
+            db.exec(QStringLiteral("update GoodsStock set Qty = Qty - ?, Amount = Amount - ? where stkno = ?"),
+                    {use.value(QStringLiteral("Qty")), use.value(QStringLiteral("Amount")), use.value(QStringLiteral("stkno"))});
+            db.exec(QStringLiteral("insert into GoodsLotUse (gdsinno, stkno, Qty, Amount) values (?, ?, ?, ?)"),
+                    {id, use.value(QStringLiteral("stkno")), use.value(QStringLiteral("Qty")), use.value(QStringLiteral("Amount"))});
+        }
+    }
+    if (tx) tx->commit();
+    return seconds(timer);
+}
+
+void run(Database &db, const QString &name, const Options &o)
+{
+    build(db, o);
+    if (o.big) prefill(db);
+    StockEngine engine(db);
+    const double lines = double(o.bills) * kLines;
+    QElapsedTimer t;
+    t.start();
+    for (int b = 0; b < o.bills; ++b) engine.auditInStockBill(QStringLiteral("R%1").arg(b, 5, 10, QLatin1Char('0')), QStringLiteral("admin"));
+    const double receipts = seconds(t);
+    figure(name, QStringLiteral("audit_receipt_lines"), lines / receipts, "lines/s");
+    t.restart();
+    for (int b = 0; b < o.bills; ++b) engine.auditStockOutBill(QStringLiteral("I%1").arg(b, 5, 10, QLatin1Char('0')), QStringLiteral("admin"));
+    const double issues = seconds(t);
+    figure(name, QStringLiteral("audit_issue_lines"), lines / issues, "lines/s");
+    t.restart();
+    engine.monthFoot(QStringLiteral("202001"), true, QStringLiteral("admin"));
+    figure(name, QStringLiteral("month_closing"), seconds(t), "s");
+    t.restart();
+    const RowSet stock = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 2, 28), {}, true);
+    figure(name, QStringLiteral("query_stock"), seconds(t) * 1000, "ms");
+    t.restart();
+    engine.goodsInoutSum(QDate(2020, 1, 1), QDate(2020, 1, 31), {}, false);
+    figure(name, QStringLiteral("query_period_summary"), seconds(t) * 1000, "ms");
+    const QStringList problems = engine.invariantViolations();
+    if (!problems.isEmpty()) out << name << ".invariant_violations " << problems.size() << " rows" << Qt::endl;
+
+    // Floor: the rows the engine wrote, written again without any logic.
+    Ledger l;
+    l.moves = db.select(QStringLiteral("select * from GoodsInout where billkind <> 'Old' order by gdsinno"));
+    l.lots = db.select(QStringLiteral("select * from GoodsStock where gdsinno in (select gdsinno from GoodsInout where billkind <> 'Old')"));
+    l.uses = db.select(QStringLiteral("select * from GoodsLotUse order by useno"));
+    {
+        Transaction tx(db);
+        db.exec(QStringLiteral("delete from GoodsLotUse"));
+        db.exec(QStringLiteral("delete from GoodsStock where gdsinno in (select gdsinno from GoodsInout where billkind <> 'Old')"));
+        db.exec(QStringLiteral("delete from GoodsInout where billkind <> 'Old'"));
+        tx.commit();
+    }
+    // Lot numbers of the floor's issues refer to its own receipt lots.
+    const double floorReceipts = floorSeconds(db, l, QStringLiteral("R"));
+    QHash<qlonglong, qlonglong> lotMap;
+    {
+        const RowSet fresh = db.select(QStringLiteral("select s.stkno, g.pBillNo, g.pitemno from GoodsStock s join GoodsInout g on g.gdsinno = s.gdsinno where g.billkind = 'Floor'"));
+        QHash<QString, qlonglong> byLine;
+        for (const Row &r : fresh) byLine.insert(r.text(QStringLiteral("pBillNo")) + u'/' + r.text(QStringLiteral("pitemno")), r.integer(QStringLiteral("stkno")));
+        QHash<qlonglong, QString> oldMoves;
+        for (const Row &m : l.moves) oldMoves.insert(m.integer(QStringLiteral("gdsinno")), m.text(QStringLiteral("pBillNo")) + u'/' + m.text(QStringLiteral("pitemno")));
+        for (const Row &lot : l.lots) lotMap.insert(lot.integer(QStringLiteral("stkno")), byLine.value(oldMoves.value(lot.integer(QStringLiteral("gdsinno")))));
+    }
+    QVector<Row> remapped;
+    auto index = std::make_shared<QHash<QString, int>>();
+    for (int i = 0; i < l.uses.columns.size(); ++i) index->insert(l.uses.columns[i].toLower(), i);
+    const int stknoColumn = index->value(QStringLiteral("stkno"));
+    for (const Row &u : l.uses) {
+        QVector<QVariant> v = u.values();
+        v[stknoColumn] = lotMap.value(u.integer(QStringLiteral("stkno")));
+        remapped << Row(index, v);
+    }
+    l.uses.rows = remapped;
+    const double floorIssues = floorSeconds(db, l, QStringLiteral("I"));
+    figure(name, QStringLiteral("floor_receipt_lines"), lines / floorReceipts, "lines/s");
+    figure(name, QStringLiteral("floor_issue_lines"), lines / floorIssues, "lines/s");
+    figure(name, QStringLiteral("receipt_engine_vs_floor"), receipts / floorReceipts, "x");
+    figure(name, QStringLiteral("issue_engine_vs_floor"), issues / floorIssues, "x");
+    Q_UNUSED(stock);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--big")) o.big = true;
+        else if (args[i] == QLatin1String("--bills") && i + 1 < args.size()) o.bills = args[++i].toInt();
+        else if (args[i] == QLatin1String("--sqlite-only")) o.postgres = false;
+        else if (args[i] == QLatin1String("--postgres-only")) o.sqlite = false;
+    }
+    const QString suffix = o.big ? QStringLiteral("_1m") : QString();
+    try {
+        if (o.sqlite) {
+            QTemporaryDir dir;
+            ConnectionSettings s;
+            s.database = dir.path() + QStringLiteral("/bench.db");
+            auto db = Database::open(s);
+            Schema::create(*db);
+            Schema::seed(*db);
+            run(*db, QStringLiteral("sqlite") + suffix, o);
+        }
+        const QString host = qEnvironmentVariable("STOREROOM_BENCH_PGHOST", qEnvironmentVariable("STOREROOM_TEST_PGHOST"));
+        if (o.postgres && !host.isEmpty()) {
+            ConnectionSettings admin;
+            admin.driver = QStringLiteral("QPSQL");
+            admin.host = host;
+            admin.user = QStringLiteral("postgres");
+            admin.database = QStringLiteral("postgres");
+            const QString name = QStringLiteral("engine_bench_%1").arg(QCoreApplication::applicationPid());
+            {
+                auto a = Database::open(admin);
+                a->exec(QStringLiteral("create database %1").arg(name));
+            }
+            {
+                ConnectionSettings s = admin;
+                s.database = name;
+                auto db = Database::open(s);
+                Schema::create(*db);
+                Schema::seed(*db);
+                run(*db, QStringLiteral("postgres") + suffix, o);
+            }
+            auto a = Database::open(admin);
+            a->exec(QStringLiteral("drop database %1").arg(name));
+        } else if (o.postgres) {
+            out << "# no PostgreSQL cluster (set STOREROOM_BENCH_PGHOST); PostgreSQL figures skipped" << Qt::endl;
+        }
+    } catch (const StoreroomError &e) {
+        QTextStream(stderr) << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

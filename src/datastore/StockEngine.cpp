@@ -1,0 +1,191 @@
+#include "StockEngine.h"
+
+#include "StockRows.h"
+
+#include <QUuid>
+#include <functional>
+#include <map>
+
+namespace storeroom {
+
+StockFilter StockFilter::parse(const QString &text)
+{
+    StockFilter f;
+    for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(u'=');
+        if (eq < 0) throw Refusal(QStringLiteral("查询条件[%1]格式不正确,应为 名称=值").arg(part));
+        const QString key = part.left(eq).trimmed().toLower();
+        const QString value = part.mid(eq + 1).trimmed();
+        if (key == QLatin1String("dept")) f.deptId = value;
+        else if (key == QLatin1String("sub")) f.includeSubDepts = value == QLatin1String("1");
+        else if (key == QLatin1String("goods")) {
+            for (const QString &code : value.split(u',', Qt::SkipEmptyParts))
+                if (!code.trimmed().isEmpty()) f.goodsIds << code.trimmed();
+        } else if (key == QLatin1String("kind")) f.kindPrefix = value;
+        else if (key == QLatin1String("name")) f.goodsName = value;
+        else throw Refusal(QStringLiteral("未知的查询条件[%1]").arg(key));
+    }
+    return f;
+}
+
+StockEngine::StockEngine(Database &db)
+    : db_(db), sessionId_(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+namespace {
+
+using Handler = std::function<RowSet(StockEngine &, const QStringList &)>;
+
+QString arg(const QStringList &args, int i)
+{
+    return i < args.size() ? args[i].trimmed() : QString();
+}
+
+void requireArgs(const QStringList &args, int count, const QString &procedure)
+{
+    if (args.size() < count)
+        throw Refusal(QStringLiteral("过程[%1]需要%2个参数,只给了%3个!").arg(procedure).arg(count).arg(args.size()));
+}
+
+int intArg(const QStringList &args, int i)
+{
+    bool ok = false;
+    const int value = arg(args, i).toInt(&ok);
+    if (!ok) throw Refusal(QStringLiteral("参数[%1]不是整数!").arg(arg(args, i)));
+    return value;
+}
+
+QDate dateArg(const QStringList &args, int i)
+{
+    const QString text = arg(args, i);
+    for (const char *format : {"yyyy-MM-dd", "yyyy/MM/dd", "yyyyMMdd", "yyyy-M-d", "yyyy/M/d"}) {
+        const QDate d = QDate::fromString(text, QLatin1String(format));
+        if (d.isValid()) return d;
+    }
+    const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+    if (dt.isValid()) return dt.date();
+    throw Refusal(QStringLiteral("日期[%1]格式不正确!").arg(text));
+}
+
+RowSet none()
+{
+    return RowSet();
+}
+
+using Bill = void (StockEngine::*)(const QString &, const QString &);
+
+Handler bill(Bill method, const QString &name)
+{
+    return [method, name](StockEngine &e, const QStringList &a) {
+        requireArgs(a, 2, name);
+        (e.*method)(arg(a, 0), arg(a, 1));
+        return none();
+    };
+}
+
+const std::map<QString, Handler> &handlers()
+{
+    static const std::map<QString, Handler> table = [] {
+        std::map<QString, Handler> t;
+        const auto add = [&t](const QString &name, Handler h) { t.emplace(name.toLower(), std::move(h)); };
+        const auto addBill = [&](const QString &name, Bill m) { add(name, bill(m, name)); };
+        addBill(QStringLiteral("Proc_AuditInStockBill"), &StockEngine::auditInStockBill);
+        addBill(QStringLiteral("Proc_unAuditInStockBill"), &StockEngine::unAuditInStockBill);
+        addBill(QStringLiteral("Proc_AuditStockOutBill"), &StockEngine::auditStockOutBill);
+        addBill(QStringLiteral("Proc_unAuditOutStockBill"), &StockEngine::unAuditOutStockBill);
+        addBill(QStringLiteral("Proc_AuditStockMove"), &StockEngine::auditStockMove);
+        addBill(QStringLiteral("Proc_unAuditStockMove"), &StockEngine::unAuditStockMove);
+        addBill(QStringLiteral("Proc_AuditInStockQum"), &StockEngine::auditInStockQum);
+        addBill(QStringLiteral("Proc_unAuditStockQum"), &StockEngine::unAuditStockQum);
+        addBill(QStringLiteral("Proc_AuditStockCheck"), &StockEngine::auditStockCheck);
+        addBill(QStringLiteral("Proc_unAuditStockCheck"), &StockEngine::unAuditStockCheck);
+        addBill(QStringLiteral("Proc_AuditStockReturn"), &StockEngine::auditStockReturn);
+        addBill(QStringLiteral("Proc_unAuditStockReturn"), &StockEngine::unAuditStockReturn);
+        addBill(QStringLiteral("Proc_AuditStockBack"), &StockEngine::auditStockBack);
+        addBill(QStringLiteral("Proc_unAuditStockBack"), &StockEngine::unAuditStockBack);
+        addBill(QStringLiteral("Proc_AuditQuote"), &StockEngine::auditQuote);
+        addBill(QStringLiteral("Proc_unAuditQuote"), &StockEngine::unAuditQuote);
+        add(QStringLiteral("Proc_MonthFoot"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 2, QStringLiteral("Proc_MonthFoot"));
+            e.monthFoot(arg(a, 0), intArg(a, 1) == 1, a.size() > 2 ? arg(a, 2) : e.operatorId());
+            return none();
+        });
+        add(QStringLiteral("Proc_UnMonthFoot"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 1, QStringLiteral("Proc_UnMonthFoot"));
+            e.unMonthFoot(arg(a, 0), a.size() > 1 ? arg(a, 1) : e.operatorId());
+            return none();
+        });
+        add(QStringLiteral("proc_ReCalc"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 2, QStringLiteral("proc_ReCalc"));
+            return e.reCalc(arg(a, 0), arg(a, 1), arg(a, 2));
+        });
+        add(QStringLiteral("Proc_RepairStock"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 2, QStringLiteral("Proc_RepairStock"));
+            return e.repairStock(intArg(a, 0), intArg(a, 1));
+        });
+        add(QStringLiteral("Proc_GetGoodsPrice"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 3, QStringLiteral("Proc_GetGoodsPrice"));
+            RowSetBuilder b({QStringLiteral("Price")});
+            b.add({e.goodsPrice(arg(a, 0), intArg(a, 1), arg(a, 2)).toVariant()});
+            return b.take();
+        });
+        add(QStringLiteral("Proc_QueryStock"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 2, QStringLiteral("Proc_QueryStock"));
+            return e.queryStock(dateArg(a, 0), dateArg(a, 1), StockFilter::parse(arg(a, 2)),
+                                a.size() > 3 && intArg(a, 3) == 1);
+        });
+        add(QStringLiteral("Proc_GoodsInoutSum"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 2, QStringLiteral("Proc_GoodsInoutSum"));
+            return e.goodsInoutSum(dateArg(a, 0), dateArg(a, 1), StockFilter::parse(arg(a, 2)),
+                                   a.size() > 3 && intArg(a, 3) == 1);
+        });
+        add(QStringLiteral("Proc_QueryGoodsinout"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 3, QStringLiteral("Proc_QueryGoodsinout"));
+            return e.queryGoodsInout(arg(a, 0), dateArg(a, 1), dateArg(a, 2));
+        });
+        add(QStringLiteral("Procedure_DoRs_Stock_other"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 5, QStringLiteral("Procedure_DoRs_Stock_other"));
+            SoldLine line;
+            line.recNo = arg(a, 0);
+            line.dishCode = arg(a, 1);
+            bool ok = false;
+            line.qty = Decimal::fromString(arg(a, 2), &ok);
+            if (!ok) throw Refusal(QStringLiteral("数量[%1]不正确!").arg(arg(a, 2)));
+            line.storeRoom = arg(a, 3);
+            line.date = dateArg(a, 4).startOfDay();
+            const QDateTime exact = QDateTime::fromString(arg(a, 4), Qt::ISODate);
+            if (exact.isValid()) line.date = exact;
+            return e.doRsStockOther(line);
+        });
+        add(QStringLiteral("Proc_CheckStock"), [](StockEngine &e, const QStringList &) {
+            RowSetBuilder b({QStringLiteral("Problem")});
+            for (const QString &p : e.invariantViolations()) b.add({p});
+            return b.take();
+        });
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QStringList StockEngine::procedureNames()
+{
+    QStringList names;
+    for (const auto &[name, handler] : handlers()) names << name;
+    return names;
+}
+
+RowSet StockEngine::call(const QString &procedure, const QStringList &args)
+{
+    const auto &table = handlers();
+    const auto it = table.find(procedure.trimmed().toLower());
+    if (it == table.end()) throw Refusal(QStringLiteral("没有过程[%1]!").arg(procedure));
+    Transaction tx(db_);
+    RowSet result = it->second(*this, args);
+    tx.commit();
+    return result;
+}
+
+} // namespace storeroom

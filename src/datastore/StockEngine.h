@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Database.h"
+#include "StockTypes.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace storeroom {
+
+// The stock procedures: audits and un-audits of every stock bill, month
+// closing, recalculation and repair, price look-ups and stock queries. Every
+// method runs in a transaction (a savepoint inside the caller's) and commits
+// all its effects or none; business refusals throw Refusal with the text the
+// user sees.
+class StockEngine {
+public:
+    explicit StockEngine(Database &db);
+
+    // Any procedure by its name (case-insensitive) with the textual arguments
+    // of the original calls; results come back as a row set (empty when the
+    // procedure returns none).
+    RowSet call(const QString &procedure, const QStringList &args);
+    static QStringList procedureNames();
+
+    // Operator used by procedures that take none (month closing, repair) when
+    // called by name.
+    void setOperator(const QString &userId) { operator_ = userId; }
+    const QString &operatorId() const { return operator_; }
+    // Rows of GoodsinoutSum written by this engine carry this id.
+    const QString &sessionId() const { return sessionId_; }
+
+    // Audits: bill number and operator id.
+    void auditInStockBill(const QString &billNo, const QString &userId);
+    void unAuditInStockBill(const QString &billNo, const QString &userId);
+    void auditStockOutBill(const QString &billNo, const QString &userId);
+    void unAuditOutStockBill(const QString &billNo, const QString &userId);
+    void auditStockMove(const QString &billNo, const QString &userId);
+    void unAuditStockMove(const QString &billNo, const QString &userId);
+    void auditInStockQum(const QString &billNo, const QString &userId);
+    void unAuditStockQum(const QString &billNo, const QString &userId);
+    void auditStockCheck(const QString &billNo, const QString &userId);
+    void unAuditStockCheck(const QString &billNo, const QString &userId);
+    void auditStockReturn(const QString &billNo, const QString &userId);
+    void unAuditStockReturn(const QString &billNo, const QString &userId);
+    void auditStockBack(const QString &billNo, const QString &userId);
+    void unAuditStockBack(const QString &billNo, const QString &userId);
+    void auditQuote(const QString &billNo, const QString &userId);
+    void unAuditQuote(const QString &billNo, const QString &userId);
+
+    // Month closing: close (true) or trial (false) the period "yyyymm".
+    void monthFoot(const QString &yearMonth, bool close, const QString &userId);
+    // Re-opens the last closed period.
+    void unMonthFoot(const QString &yearMonth, const QString &userId);
+
+    // Mends one position (store-room, goods, unit) so that its lots agree
+    // with the movement journal; returns the adjustments made.
+    RowSet reCalc(const QString &deptId, const QString &goodsId, const QString &unit);
+    // mode 0 checks (rows of mismatches), mode 1 repairs; kind 0 lots vs
+    // journal, 1 movements with zero quantity and an amount, 2 such lots.
+    RowSet repairStock(int mode, int kind);
+
+    // Unit cost of goods: kind 2 issue, 1 transfer (next lot by the costing
+    // method), 0 purchase (last receipt price).
+    Decimal goodsPrice(const QString &goodsId, int kind, const QString &deptId);
+    // Stock positions at the end of `to` (from the journal).
+    RowSet queryStock(const QDate &from, const QDate &to, const StockFilter &filter, bool hideZero);
+    // Refills this session's rows of GoodsinoutSum for the period and returns them.
+    RowSet goodsInoutSum(const QDate &from, const QDate &to, const StockFilter &filter, bool directInOut);
+    // Movements of one goods item with running balances.
+    RowSet queryGoodsInout(const QString &goodsId, const QDate &from, const QDate &to);
+    // Issues the recipe goods of one sold dish line; columns f0 (goods that
+    // could not be issued) and f1 (recipe lines).
+    RowSet doRsStockOther(const SoldLine &line);
+
+    // Broken invariants, one text per finding (empty when all hold).
+    QStringList invariantViolations();
+
+private:
+    Database &db_;
+    QString operator_;
+    QString sessionId_;
+};
+
+} // namespace storeroom

@@ -1,0 +1,286 @@
+#include "StockLedger.h"
+
+namespace storeroom {
+
+namespace {
+
+QVariant nullableText(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+} // namespace
+
+QVector<StockLedger::Lot> StockLedger::openLots(const Position &pos)
+{
+    const QString order = s_.priceMode == 1 ? QStringLiteral("FDate desc, stkno desc")
+                                            : QStringLiteral("FDate asc, stkno asc");
+    const RowSet rows = db_.select(
+        QStringLiteral("select stkno, Qty, Price, Amount from GoodsStock "
+                       "where Deptid = ? and Goodsid = ? and Unit = ? and Qty <> 0 order by ")
+            + order,
+        {pos.dept, pos.goods, pos.unit});
+    QVector<Lot> lots;
+    lots.reserve(rows.size());
+    for (const Row &r : rows) {
+        Lot lot;
+        lot.stkno = r.integer(QStringLiteral("stkno"));
+        lot.qty = lot.newQty = r.decimal(QStringLiteral("Qty")).rounded(4);
+        lot.price = lot.newPrice = r.decimal(QStringLiteral("Price")).rounded(4);
+        lot.amount = lot.newAmount = r.decimal(QStringLiteral("Amount")).rounded(4);
+        lots << lot;
+    }
+    return lots;
+}
+
+qlonglong StockLedger::insertMovement(const Movement &m, Decimal price, Decimal amount, Decimal costPrice,
+                                      Decimal costAmount)
+{
+    return db_.insert(
+        QStringLiteral("insert into GoodsInout (Fdate, Goodsid, Unit, Deptid, inoutid, Qty, Price, Amount, "
+                       "CostPrice, costAmt, pBillNo, pitemno, provno, billkind) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {m.date, m.pos.goods, m.pos.unit, m.pos.dept, m.kind, m.qty.toVariant(), price.toVariant(),
+         amount.toVariant(), costPrice.toVariant(), costAmount.toVariant(), m.billNo, m.itemNo,
+         nullableText(m.provNo), m.billKind},
+        QStringLiteral("gdsinno"));
+}
+
+void StockLedger::averageLots(QVector<Lot> &lots, qlonglong keepRemainderOn)
+{
+    Decimal totalQty, totalAmount;
+    int holder = -1;
+    for (int i = 0; i < lots.size(); ++i) {
+        if (lots[i].newQty.sign() <= 0) continue;
+        totalQty += lots[i].newQty;
+        totalAmount += lots[i].newAmount;
+        if (holder < 0 || lots[i].stkno == keepRemainderOn) holder = i;
+    }
+    if (totalQty.sign() <= 0 || totalAmount.sign() < 0) return;
+    const Decimal avg = Decimal::divide(totalAmount, totalQty, s_.priceDecimals);
+    Decimal others;
+    for (int i = 0; i < lots.size(); ++i) {
+        if (lots[i].newQty.sign() <= 0 || i == holder) continue;
+        others += Decimal::multiply(lots[i].newQty, avg, s_.amountDecimals);
+    }
+    if ((totalAmount - others).sign() < 0) return; // rounding cannot be absorbed; keep lots as they are
+    for (int i = 0; i < lots.size(); ++i) {
+        if (lots[i].newQty.sign() <= 0) continue;
+        lots[i].newAmount = i == holder ? totalAmount - others
+                                        : Decimal::multiply(lots[i].newQty, avg, s_.amountDecimals);
+        lots[i].newPrice = avg;
+    }
+}
+
+void StockLedger::writeLots(const QVector<Lot> &lots, qlonglong gdsinno)
+{
+    for (const Lot &lot : lots) {
+        const bool priceChanged = lot.newPrice != lot.price;
+        if (lot.newQty == lot.qty && lot.newAmount == lot.amount && !priceChanged) continue;
+        db_.exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"),
+                 {lot.newQty.toVariant(), lot.newPrice.toVariant(), lot.newAmount.toVariant(), lot.stkno});
+        db_.exec(QStringLiteral("insert into GoodsLotUse (gdsinno, stkno, Qty, Amount, OldPrice) values (?, ?, ?, ?, ?)"),
+                 {gdsinno, lot.stkno, (lot.qty - lot.newQty).toVariant(), (lot.amount - lot.newAmount).toVariant(),
+                  priceChanged ? lot.price.toVariant() : QVariant(QMetaType(QMetaType::QString))});
+    }
+}
+
+Decimal StockLedger::fallbackPrice(const Position &pos)
+{
+    const QVariant lotPrice = db_.scalar(
+        QStringLiteral("select Price from GoodsStock where Deptid = ? and Goodsid = ? and Unit = ? "
+                       "order by FDate desc, stkno desc limit 1"),
+        {pos.dept, pos.goods, pos.unit});
+    if (lotPrice.isValid()) return Decimal::fromVariant(lotPrice).rounded(s_.priceDecimals);
+    return Decimal::fromVariant(db_.scalar(QStringLiteral("select MaxPchPrice from Goods where Goodsid = ?"),
+                                           {pos.goods}))
+        .rounded(s_.priceDecimals);
+}
+
+Booked StockLedger::receive(const Movement &m)
+{
+    const Decimal price = m.price.rounded(s_.priceDecimals);
+    const Decimal amount = m.amount.rounded(s_.amountDecimals);
+    Booked b;
+    b.costPrice = price;
+    b.costAmount = amount;
+    b.gdsinno = insertMovement(m, price, amount, price, amount);
+    const qlonglong stkno = db_.insert(
+        QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {m.date, m.pos.dept, m.pos.goods, m.pos.unit, m.qty.toVariant(), price.toVariant(), amount.toVariant(),
+         b.gdsinno},
+        QStringLiteral("stkno"));
+    if (s_.priceMode == 2) {
+        QVector<Lot> lots = openLots(m.pos);
+        averageLots(lots, stkno);
+        // The new lot belongs to this movement: its value is set directly.
+        for (int i = 0; i < lots.size(); ++i) {
+            if (lots[i].stkno != stkno) continue;
+            const Lot own = lots.takeAt(i);
+            if (own.newAmount != own.amount || own.newPrice != own.price)
+                db_.exec(QStringLiteral("update GoodsStock set Price = ?, Amount = ? where stkno = ?"),
+                         {own.newPrice.toVariant(), own.newAmount.toVariant(), stkno});
+            break;
+        }
+        writeLots(lots, b.gdsinno);
+    }
+    return b;
+}
+
+Booked StockLedger::issue(const Movement &m)
+{
+    QVector<Lot> lots = openLots(m.pos);
+    if (s_.priceMode == 2) averageLots(lots, lots.isEmpty() ? 0 : lots.last().stkno);
+
+    Decimal need = m.qty;
+    Decimal cost;
+    Decimal lastPrice;
+    bool havePrice = false;
+    for (Lot &lot : lots) {
+        if (need.isZero()) break;
+        if (lot.newQty.sign() <= 0) continue;
+        const Decimal take = std::min(need, lot.newQty);
+        Decimal value;
+        if (take == lot.newQty) {
+            value = lot.newAmount; // an emptied lot gives up all its value
+        } else {
+            value = Decimal::multiply(take, lot.newPrice, s_.amountDecimals);
+            if (lot.newAmount.sign() >= 0 && value > lot.newAmount) value = lot.newAmount;
+        }
+        lot.newQty -= take;
+        lot.newAmount -= value;
+        need -= take;
+        cost += value;
+        lastPrice = lot.newPrice;
+        havePrice = true;
+    }
+
+    int negativeLot = -1;
+    Decimal shortValue;
+    if (!need.isZero()) {
+        if (!s_.negativeAllowed) {
+            const Available a = available(m.pos);
+            throw Refusal(QStringLiteral("仓库[%1]物品[%2]库存不足,现有库存%3,需要%4!")
+                              .arg(m.pos.dept, m.pos.goods, a.qty.toString(-1), m.qty.toString(-1)));
+        }
+        for (int i = 0; i < lots.size(); ++i)
+            if (lots[i].newQty.sign() < 0) { negativeLot = i; break; }
+        const Decimal price = negativeLot >= 0 ? lots[negativeLot].newPrice
+                                               : (havePrice ? lastPrice : fallbackPrice(m.pos));
+        shortValue = Decimal::multiply(need, price, s_.amountDecimals);
+        cost += shortValue;
+        if (negativeLot >= 0) {
+            lots[negativeLot].newQty -= need;
+            lots[negativeLot].newAmount -= shortValue;
+        } else {
+            lastPrice = price;
+        }
+    }
+
+    Booked b;
+    b.costAmount = cost;
+    b.costPrice = Decimal::divide(cost, m.qty, s_.priceDecimals);
+    const Decimal price = m.keepPrice ? m.price.rounded(s_.priceDecimals) : b.costPrice;
+    const Decimal amount = m.keepPrice ? m.amount.rounded(s_.amountDecimals) : b.costAmount;
+    b.gdsinno = insertMovement(m, price, amount, b.costPrice, b.costAmount);
+
+    if (!need.isZero() && negativeLot < 0) {
+        // Stock below zero goes onto a lot of its own, created by this movement.
+        Lot lot;
+        lot.stkno = db_.insert(
+            QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
+                           "values (?, ?, ?, ?, 0, ?, 0, ?)"),
+            {m.date, m.pos.dept, m.pos.goods, m.pos.unit, lastPrice.toVariant(), b.gdsinno},
+            QStringLiteral("stkno"));
+        lot.price = lot.newPrice = lastPrice;
+        lot.newQty = -need;
+        lot.newAmount = -shortValue;
+        lots << lot;
+    }
+    writeLots(lots, b.gdsinno);
+    return b;
+}
+
+Booked StockLedger::record(const Movement &m)
+{
+    Booked b;
+    b.costPrice = m.price.rounded(s_.priceDecimals);
+    b.costAmount = m.amount.rounded(s_.amountDecimals);
+    b.gdsinno = insertMovement(m, b.costPrice, b.costAmount, b.costPrice, b.costAmount);
+    return b;
+}
+
+StockLedger::Available StockLedger::available(const Position &pos)
+{
+    Available a;
+    const RowSet rows = db_.select(
+        QStringLiteral("select Qty, Amount from GoodsStock where Deptid = ? and Goodsid = ? and Unit = ? and Qty > 0"),
+        {pos.dept, pos.goods, pos.unit});
+    for (const Row &r : rows) {
+        a.qty += r.decimal(QStringLiteral("Qty")).rounded(4);
+        a.amount += r.decimal(QStringLiteral("Amount")).rounded(4);
+    }
+    return a;
+}
+
+QVector<Position> StockLedger::bookedPositions(const QString &billKind, const QString &billNo)
+{
+    QVector<Position> positions;
+    const RowSet rows = db_.select(
+        QStringLiteral("select distinct Deptid, Goodsid, Unit from GoodsInout where pBillNo = ? and billkind = ?"),
+        {billNo, billKind});
+    for (const Row &r : rows)
+        positions << Position{r.text(QStringLiteral("Deptid")), r.text(QStringLiteral("Goodsid")),
+                              r.text(QStringLiteral("Unit"))};
+    return positions;
+}
+
+void StockLedger::reverse(const QString &billKind, const QString &billNo)
+{
+    const RowSet moves = db_.select(
+        QStringLiteral("select g.gdsinno, g.Goodsid, g.pitemno, k.idir from GoodsInout g "
+                       "join inoutkinds k on k.Inoutid = g.inoutid "
+                       "where g.pBillNo = ? and g.billkind = ? order by g.gdsinno desc"),
+        {billNo, billKind});
+    for (const Row &mv : moves) {
+        const qlonglong gdsinno = mv.integer(QStringLiteral("gdsinno"));
+        // A lot this movement created or revalued must not have been used
+        // since: taking the movement back would strand or distort its value.
+        const bool incoming = mv.integer(QStringLiteral("idir")) > 0;
+        const qlonglong lastOwnUse =
+            db_.scalar(QStringLiteral("select coalesce(max(useno), 0) from GoodsLotUse where gdsinno = ?"), {gdsinno})
+                .toLongLong();
+        const qlonglong used = db_.scalar(
+            QStringLiteral("select count(*) from GoodsLotUse u where u.gdsinno <> ? and ("
+                           "(? = 1 and u.stkno in (select stkno from GoodsStock where gdsinno = ?)) or "
+                           "(u.useno > ? and u.stkno in (select r.stkno from GoodsLotUse r where r.gdsinno = ? "
+                           "and (r.OldPrice is not null or r.Qty = 0))))"),
+            {gdsinno, incoming ? 1 : 0, gdsinno, lastOwnUse, gdsinno}).toLongLong();
+        if (used > 0)
+            throw Refusal(QStringLiteral("单据[%1]第%2项物品[%3]%4的库存已被后续业务出库或调整,不能反审核!")
+                              .arg(billNo, mv.text(QStringLiteral("pitemno")), mv.text(QStringLiteral("Goodsid")),
+                                   incoming ? QStringLiteral("入库") : QStringLiteral("调整")));
+        const RowSet uses = db_.select(
+            QStringLiteral("select u.stkno, u.Qty, u.Amount, u.OldPrice, s.Qty LotQty, s.Amount LotAmount, s.Price LotPrice "
+                           "from GoodsLotUse u join GoodsStock s on s.stkno = u.stkno where u.gdsinno = ?"),
+            {gdsinno});
+        for (const Row &u : uses) {
+            const Decimal qty = u.decimal(QStringLiteral("LotQty")).rounded(4) + u.decimal(QStringLiteral("Qty")).rounded(4);
+            const Decimal amount =
+                u.decimal(QStringLiteral("LotAmount")).rounded(4) + u.decimal(QStringLiteral("Amount")).rounded(4);
+            const Decimal price = u.isNull(QStringLiteral("OldPrice")) ? u.decimal(QStringLiteral("LotPrice")).rounded(4)
+                                                                       : u.decimal(QStringLiteral("OldPrice")).rounded(4);
+            db_.exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"),
+                     {qty.toVariant(), price.toVariant(), amount.toVariant(), u.integer(QStringLiteral("stkno"))});
+        }
+        db_.exec(QStringLiteral("delete from GoodsLotUse where gdsinno = ?"), {gdsinno});
+        // Lots this movement created: a received lot, or an emptied lot that held stock below zero.
+        db_.exec(QStringLiteral("delete from GoodsStock where gdsinno = ? and (? > 0 or (Qty = 0 and Amount = 0)) "
+                                "and not exists (select 1 from GoodsLotUse u where u.stkno = GoodsStock.stkno)"),
+                 {gdsinno, mv.integer(QStringLiteral("idir"))});
+        db_.exec(QStringLiteral("delete from GoodsInout where gdsinno = ?"), {gdsinno});
+    }
+}
+
+} // namespace storeroom

@@ -1,0 +1,106 @@
+#include "AccountingPeriod.h"
+#include "StockEngine.h"
+#include "StockJournal.h"
+
+namespace storeroom {
+
+namespace {
+
+const QString kMonthForm = QStringLiteral("TFmMonthFoot");
+
+QString firstPeriod(const StockSettings &s)
+{
+    return s.startDate.isValid() ? s.startDate.toString(QStringLiteral("yyyyMM")) : QString();
+}
+
+QString nextPeriod(const StockSettings &s)
+{
+    return s.closedYearMonth.isEmpty() ? firstPeriod(s) : AccountingPeriod::next(s.closedYearMonth);
+}
+
+// Bills of the period that must be audited before it is closed.
+void requireAllAudited(Database &db, const AccountingPeriod &period)
+{
+    struct Kind {
+        const char *table;
+        const char *label;
+    };
+    static const Kind kinds[] = {{"StockIn", "入库单号"},  {"StockOut", "出库单号"},  {"StockMove", "调拨单号"},
+                                 {"StockCheck", "盘点单号"}, {"StockQum", "直拨单号"}, {"StockReturn", "退货单号"}};
+    QStringList found;
+    for (const Kind &k : kinds) {
+        const RowSet rows = db.select(
+            QStringLiteral("select FDate, BillNo from %1 where bTrans = 0 and FDate >= ? and FDate < ? "
+                           "order by FDate limit 10")
+                .arg(QLatin1String(k.table)),
+            {period.begin, period.end});
+        for (const Row &r : rows) {
+            if (found.size() >= 10) break;
+            found << QStringLiteral("%1  %2: [%3]没有审核...")
+                         .arg(r.dateTime(QStringLiteral("FDate")).toString(QStringLiteral("yyyy-MM-dd")),
+                              QString::fromUtf8(k.label), r.text(QStringLiteral("BillNo")));
+        }
+    }
+    if (!found.isEmpty())
+        throw Refusal(QStringLiteral("有以下单据没有审核,请处理后再做月结:\r") + found.join(QStringLiteral("\r")));
+}
+
+} // namespace
+
+void StockEngine::monthFoot(const QString &yearMonth, bool close, const QString &userId)
+{
+    Transaction tx(db_);
+    StockGuard::requireRight(db_, userId, kMonthForm, StockGuard::RightRun, QStringLiteral("月结"));
+    StockGuard::lockPeriodsExclusive(db_);
+    const StockSettings s = StockSettings::load(db_);
+    const QString ym = yearMonth.trimmed();
+    if (ym.isEmpty()) throw Refusal(QStringLiteral("结帐年月不能为空."));
+    if (!AccountingPeriod::isValidYearMonth(ym)) throw Refusal(QStringLiteral("结帐年月[%1]不正确!").arg(ym));
+    if (!s.started || !s.startDate.isValid()) throw Refusal(QStringLiteral("系统还没有启用,不能月结!"));
+    const QString expected = nextPeriod(s);
+    if (!s.closedYearMonth.isEmpty() && ym <= s.closedYearMonth)
+        throw Refusal(QStringLiteral("%1已经月结!").arg(ym));
+    if (ym != expected) throw Refusal(QStringLiteral("只能对%1进行月结!").arg(expected));
+
+    const AccountingPeriod period = AccountingPeriod::of(ym, s.closingDay);
+    if (close) requireAllAudited(db_, period);
+
+    // Trial rows of later periods never outlive a new result.
+    db_.exec(QStringLiteral("delete from MonthGoods where YearMth >= ?"), {ym});
+    const auto balances = StockJournal(db_).balances(period.begin, period.end);
+    for (auto it = balances.begin(); it != balances.end(); ++it) {
+        const Balance &b = it.value();
+        const Decimal qmQty = b.qmQty();
+        const Decimal price = qmQty.isZero() ? Decimal() : Decimal::divide(b.qmAmount(), qmQty, s.priceDecimals);
+        db_.exec(QStringLiteral("insert into MonthGoods (YearMth, Deptid, Goodsid, Unit, Price, QcQty, QcAmount, "
+                                "InQty, inAmount, OutQty, OutAmount, QmQty, QmAmount) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {ym, it.key().dept, it.key().goods, it.key().unit, price.toVariant(), b.qcQty.toVariant(),
+                  b.qcAmount.toVariant(), b.inQty.toVariant(), b.inAmount.toVariant(), b.outQty.toVariant(),
+                  b.outAmount.toVariant(), qmQty.toVariant(), b.qmAmount().toVariant()});
+    }
+    if (close) {
+        db_.exec(QStringLiteral("update sysSetting set YearMth = ?, ChkOutDate = ?"),
+                 {ym, AccountingPeriod::closingDate(ym, s.closingDay)});
+    }
+    tx.commit();
+}
+
+void StockEngine::unMonthFoot(const QString &yearMonth, const QString &userId)
+{
+    Transaction tx(db_);
+    StockGuard::requireRight(db_, userId, kMonthForm, StockGuard::RightSpecial, QStringLiteral("反月结"));
+    StockGuard::lockPeriodsExclusive(db_);
+    const StockSettings s = StockSettings::load(db_);
+    if (s.closedYearMonth.isEmpty()) throw Refusal(QStringLiteral("系统没有月结过，不需要反月结!"));
+    const QString ym = yearMonth.trimmed();
+    if (ym != s.closedYearMonth) throw Refusal(QStringLiteral("请从最后一个月开始反月结!"));
+    db_.exec(QStringLiteral("delete from MonthGoods where YearMth >= ?"), {ym});
+    const QString previous = AccountingPeriod::previous(ym);
+    const bool anyLeft = previous >= firstPeriod(s);
+    db_.exec(QStringLiteral("update sysSetting set YearMth = ?"),
+             {anyLeft ? QVariant(previous) : QVariant(QMetaType(QMetaType::QString))});
+    tx.commit();
+}
+
+} // namespace storeroom
