@@ -3,13 +3,19 @@
 #include "AppHome.h"
 #include "Errors.h"
 #include "Interaction.h"
+#include "FormRegistry.h"
 #include "MainWindow.h"
+#include "FrameworkForms.h"
+#include "QueryLogForm.h"
 #include "MessageBoxes.h"
 #include "StoreroomApplication.h"
 #include "UserLogonDialog.h"
 #include "WidgetInteraction.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -48,9 +54,45 @@ void installScreenshotHook(TfmMain &main)
     QObject::connect(timer, &QTimer::timeout, &main, [&main, dir, timer] {
         if (!main.isVisible() || main.logonText().isEmpty() || main.GetLogonInfo()->UserID.isEmpty()) return;
         timer->stop();
+        // STOREROOM_SCREENSHOT_MODULE opens a module (by its key) before the picture.
+        const QString module = qEnvironmentVariable("STOREROOM_SCREENSHOT_MODULE");
+        if (!module.isEmpty()) main.runbpl(module, false);
         QTimer::singleShot(1500, &main, [&main, dir] {
-            main.grab().save(dir + QStringLiteral("/main.png"));
-            main.endProgram();
+            // STOREROOM_SCREENSHOT_NAME names the PNG ("main" by default);
+            // STOREROOM_SCREENSHOT_MENU drops that menu down for a second PNG;
+            // STOREROOM_SCREENSHOT_LAYOUT opens the open module's layout dialog for a second PNG.
+            const QString name = qEnvironmentVariable("STOREROOM_SCREENSHOT_NAME", QStringLiteral("main"));
+            main.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+            const QString menuTitle = qEnvironmentVariable("STOREROOM_SCREENSHOT_MENU");
+            QAction *menu = nullptr;
+            for (QAction *a : main.menuBar()->actions())
+                if (!menuTitle.isEmpty() && a->text() == menuTitle) menu = a;
+            if (!qEnvironmentVariable("STOREROOM_SCREENSHOT_LAYOUT").isEmpty()) {
+                QTimer::singleShot(1200, &main, [&main, dir, name] {
+                    if (QWidget *dialog = QApplication::activeModalWidget()) {
+                        dialog->grab().save(dir + u'/' + name + QStringLiteral("-layout.png"));
+                        dialog->close();
+                    }
+                    main.endProgram();
+                });
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *layout = w->findChild<QAction *>(QStringLiteral("ActLayout")); layout && layout->isEnabled()) {
+                        layout->trigger();
+                        break;
+                    }
+                return;
+            }
+            if (!menu) {
+                main.endProgram();
+                return;
+            }
+            main.menuBar()->setActiveAction(menu);
+            QTimer::singleShot(800, &main, [&main, dir, name] {
+                if (QScreen *screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(dir + u'/' + name + QStringLiteral("-menu.png"));
+                if (QWidget *popup = QApplication::activePopupWidget()) popup->close();
+                main.endProgram();
+            });
         });
     });
     timer->start(300);
@@ -69,6 +111,10 @@ int main(int argc, char **argv)
         MsginfoBox(QStringLiteral("没有建立系统帐套文件[Account.sys]"));
         return 1;
     }
+
+    // Every module and dialog class, one call per subsystem.
+    registerFrameworkForms(FormRegistry::instance());
+    registerQueryLogForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);

@@ -64,6 +64,8 @@ public:
     virtual void BuildMenus() = 0;
     virtual void WriteLog(const QString &text, const QString &className, int flag) = 0;
     virtual void ShowUseCompany() = 0;
+    // The error handler: shows the error and writes it to the error log.
+    virtual void ApplicationEventsException(const QString &message) = 0;
 };
 
 // The application's main window as module forms see it (null before it exists).

@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
 #include "AppHome.h"
+#include "BaseForm.h"
+#include "CommFunction.h"
 #include "Database.h"
 #include "AccountingPeriod.h"
 #include "ErrorLog.h"
@@ -179,20 +181,19 @@ void TfmMain::createStatusBar()
 
 bool TfmMain::lockSystem()
 {
-    MsginfoBox(QStringLiteral("锁定程序功能尚未安装"));
-    return false;
+    ICommonFunction *f = GetFunction();
+    if (!f || !DialogRegistry::instance().has(DtlLockForm)) {
+        if (f) f->LockFrm(); // shows the lookup failure
+        return false;
+    }
+    f->LockFrm();
+    return true;
 }
 
 bool TfmMain::changePassword()
 {
-    MsginfoBox(QStringLiteral("更改密码功能尚未安装"));
-    return false;
-}
-
-void TfmMain::setServices(ICommonFunction *function, IHzSpell *hzSpell)
-{
-    commonFunction_ = function;
-    hzSpell_ = hzSpell;
+    ICommonFunction *f = GetFunction();
+    return f && f->ChangePasswd();
 }
 
 void TfmMain::setAdoConnectionEx(std::unique_ptr<Database> connection)
@@ -271,6 +272,8 @@ void TfmMain::EnterSystem()
         navPages_->removeTab(0);
         delete page;
     }
+    ownFunction_.reset();
+    ownFunctionDb_ = nullptr;
     adoConn_.reset();
     adoConn_ = Database::open(logon_->connection);
     wait.update(QStringLiteral("正在创建菜单..."));
@@ -278,13 +281,6 @@ void TfmMain::EnterSystem()
     BuildMenus();
     applyWindowColours();
     setupHomeArea();
-}
-
-void TfmMain::BuildMenus()
-{
-    // The menus, actions and navigation pages come from ModuleList and the
-    // operator's rights; the launcher module fills this in.
-    menuBar()->clear();
 }
 
 void TfmMain::LoadTheme(FrameController &frame)
@@ -460,47 +456,6 @@ void TfmMain::EndWait()
 
 // ---- launcher hooks -------------------------------------------------------
 
-void TfmMain::runbpl(const QString &moduleFile, bool force)
-{
-    if (moduleFile.isEmpty()) return;
-    const qsizetype semicolon = moduleFile.indexOf(u';');
-    const QString package = semicolon < 0 ? QString() : moduleFile.left(semicolon);
-    const QString module = semicolon < 0 ? moduleFile : moduleFile.mid(semicolon + 1);
-    int moduleId = 0;
-    if (adoConn_ && adoConn_->isOpen()) {
-        moduleId = adoConn_->scalar(QStringLiteral("select ModuleId from ModuleList where lower(ModuleBpl) = lower(?) "
-                                                   "and lower(ModuleName) = lower(?) order by ModuleId limit 1"),
-                                    {package, module}).toInt();
-    }
-    if (moduleId < 1 && !force) {
-        MsginfoBox(QStringLiteral("模块列表[ModuleList]里不存在") + module + QStringLiteral("包的") + package
-                   + QStringLiteral("文件!,请联系开发商"));
-        return;
-    }
-    if (!force) {
-        const QVariant popedom = adoConn_->scalar(
-            QStringLiteral("select Popedom from UserPriv where ModuleId = ? and lower(Userid) = lower(?)"),
-            {moduleId, logon_->UserID});
-        if (!popedom.isValid() || (popedom.toLongLong() & 1) != 1) {
-            MsgErrBox(QStringLiteral("[") + logon_->UserID + QStringLiteral("]没有被授权运行功能,请联系系统管理员!"));
-            return;
-        }
-    }
-    NewPackage(package, module, moduleId, false);
-}
-
-QWidget *TfmMain::NewPackage(const QString &, const QString &moduleName, int, bool)
-{
-    QWidget *existing = nullptr;
-    if (ExistsForm(moduleName, existing)) return existing;
-    if (moduleName.isEmpty()) return nullptr;
-    // No module form class is registered yet under this name.
-    Msgbox(QStringLiteral("Load ") + moduleName + QStringLiteral(" Error,Please Check!\r") + QStringLiteral("类[")
-               + moduleName + QStringLiteral("]没有注册"),
-           QStringLiteral("System info"), MsgButtons::Ok, MsgIcon::Error);
-    return nullptr;
-}
-
 bool TfmMain::ExistsForm(const QString &formClass, QWidget *&form)
 {
     for (QMdiSubWindow *w : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
@@ -593,6 +548,7 @@ void TfmMain::onTabChanged(int index)
 void TfmMain::onSubWindowActivated(QMdiSubWindow *window)
 {
     if (!window || !window->widget()) return;
+    if (auto *form = qobject_cast<TBaseFm *>(window->widget())) form->notifyActivated();
     const int index = tabOf(formHandle(window->widget()));
     if (index < 0) return;
     bOnChange_ = true;

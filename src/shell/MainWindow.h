@@ -4,11 +4,13 @@
 #include "LogonInfo.h"
 #include "Theme.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QStackedWidget;
@@ -18,6 +20,9 @@ class QToolBar;
 class QToolButton;
 
 namespace storeroom {
+
+class TCommFunction;
+class TxAction;
 
 // The main window: login, entry into the account set, the module windows
 // with their tab bar, the status bar, the quick buttons and the operation log.
@@ -40,8 +45,8 @@ public:
     PLogonInfo GetLogonInfo() override { return logon_.get(); }
     TEditModes GetEditModes() const override { return editModes_; }
     TArrayModes GetEditModesList() const override { return editModesList_; }
-    IHzSpell *GetHzSpell() override { return hzSpell_; }
-    ICommonFunction *GetFunction() override { return commonFunction_; }
+    IHzSpell *GetHzSpell() override;
+    ICommonFunction *GetFunction() override;
     Database *GetQry() override { return adoConn_.get(); }
     QObject *GetHandle() override { return this; }
     void SetEditModes(TEditModes value) override { editModes_ = value; }
@@ -49,6 +54,10 @@ public:
     bool ExistsForm(const QString &formClass, QWidget *&form) override;
     int GetCardType() const override { return logon_->iCardType; }
     QWidget *NewPackage(const QString &packageName, const QString &moduleName, int moduleId, bool bCalch) override;
+    QWidget *NewPackage(TCommonDlgType kind, bool bCalch) override;
+    const FormClass *RequestCommponent(const QString &packageName, const QString &moduleName, bool bCalch) override;
+    const FormClass *RequestCommponent(TCommonDlgType kind, bool bCalch) override;
+    QString GetFormClass(TCommonDlgType kind) override;
     void runbpl(const QString &moduleFile, bool force) override;
     void BeginWait(const QString &message) override;
     void EndWait() override;
@@ -61,9 +70,21 @@ public:
     void WriteLog(const QString &text, const QString &className, int flag) override;
     void ShowUseCompany() override;
 
-    // The common function service and its pinyin face are one object that
-    // the service registration hands to the main window at start-up.
+    // The common function service and its pinyin face are one object; the
+    // main window creates it on its connection and logon unless another
+    // one is handed in here.
     void setServices(ICommonFunction *function, IHzSpell *hzSpell);
+
+    // Runs a menu action or navigation entry: RUN check, log, then the
+    // module or the built-in command.
+    void executeMenuAction(TxAction *action);
+    // A built-in command ("$EXITSYSTEM", ...); other names do nothing.
+    void runSystemCommand(const QString &command);
+    // The actions and navigation pages of the last menu build.
+    const QList<TxAction *> &menuActions() const { return menuActions_; }
+    QTabWidget *navPages() const { return navPages_; }
+    // Shortcut numbers of ModuleList: virtual key + 8192 Shift, 16384 Ctrl, 32768 Alt.
+    static QKeySequence shortcutOf(int number);
     void setAdoConnectionEx(std::unique_ptr<Database> connection);
 
     // Login and entry; false when the login did not succeed (the program then ends).
@@ -72,7 +93,7 @@ public:
     QString GetAccountPeriod();
     void BtnLogonClick();
     // The error handler of every error that reaches the event loop.
-    void ApplicationEventsException(const QString &message);
+    void ApplicationEventsException(const QString &message) override;
 
     // Shows a module form as an MDI child with its tab.
     QMdiSubWindow *addModuleWindow(QWidget *form);
@@ -124,6 +145,11 @@ private:
     void tabContextMenu(const QPoint &pos);
     void applyWindowColours();
     void refreshDatePane();
+    void clearMenus();
+    // Builds the entries with parent `parent` under menu (the menu bar when
+    // null); returns how many commands it added below.
+    int buildMenuLevel(const QVector<Row> &rows, int parent, QMenu *menu, int depth);
+    QWidget *showModalForm(QWidget *form, const FormClass &cls, int moduleId);
 
     std::unique_ptr<LogonInfo> logon_;
     Theme theme_;
@@ -133,6 +159,10 @@ private:
     std::unique_ptr<Database> adoConEx_;
     ICommonFunction *commonFunction_ = nullptr;
     IHzSpell *hzSpell_ = nullptr;
+    std::unique_ptr<TCommFunction> ownFunction_;
+    Database *ownFunctionDb_ = nullptr;
+    QList<TxAction *> menuActions_;
+    QListWidget *currentNav_ = nullptr;
     int iConnectCount_ = 0;
     TEditModes editModes_ = EmModify;
     TArrayModes editModesList_;

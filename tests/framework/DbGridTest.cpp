@@ -95,10 +95,10 @@ TEST_P(DbGridTest, LayoutsApplyByFieldNameInAnyLetterCase)
     TDBGridehEx grid;
     grid.setDataSet(ds.get());
 
-    grid.applyColumnLayout({{QStringLiteral("goodsid"), 80, true, {}},
-                            {QStringLiteral("NOSUCH"), 50, true, {}},
-                            {QStringLiteral("ITEMNO"), 0, true, QStringLiteral("序号")},
-                            {QStringLiteral("remark"), 90, false, {}}});
+    grid.applyColumnLayout({{QStringLiteral("goodsid"), {}, 80, true},
+                            {QStringLiteral("NOSUCH"), {}, 50, true},
+                            {QStringLiteral("ITEMNO"), QStringLiteral("序号"), 0, true},
+                            {QStringLiteral("remark"), {}, 90, false}});
     EXPECT_EQ(grid.visibleFields(), (QStringList{QStringLiteral("Goodsid"), QStringLiteral("ItemNo")}));
     EXPECT_EQ(grid.columnWidth(grid.columnOfField(QStringLiteral("Goodsid"))), 80);
     EXPECT_EQ(grid.model()->headerData(grid.columnOfField(QStringLiteral("ItemNo")), Qt::Horizontal).toString(),
@@ -106,7 +106,7 @@ TEST_P(DbGridTest, LayoutsApplyByFieldNameInAnyLetterCase)
 
     const QList<ColumnLayout> saved = grid.columnLayout();
     ASSERT_EQ(saved.size(), ds->fieldCount());
-    EXPECT_EQ(saved[0].field, QStringLiteral("Goodsid"));
+    EXPECT_EQ(saved[0].fieldName, QStringLiteral("Goodsid"));
     EXPECT_EQ(saved[0].width, 80);
     EXPECT_TRUE(saved[1].visible);
     EXPECT_FALSE(saved[2].visible);
@@ -125,11 +125,11 @@ TEST_P(DbGridTest, EnterMovesToTheNextEditableCellAndReadOnlyColumnsRefuseEdits)
     auto ds = test::openLines(t.db());
     TDBGridehEx grid;
     grid.setDataSet(ds.get());
-    grid.applyColumnLayout({{QStringLiteral("ItemNo"), 40, true, {}},
-                            {QStringLiteral("GoodsName"), 100, true, {}},
-                            {QStringLiteral("Unit"), 40, true, {}},
-                            {QStringLiteral("Qty"), 60, true, {}},
-                            {QStringLiteral("Price"), 60, true, {}}});
+    grid.applyColumnLayout({{QStringLiteral("ItemNo"), {}, 40, true},
+                            {QStringLiteral("GoodsName"), {}, 100, true},
+                            {QStringLiteral("Unit"), {}, 40, true},
+                            {QStringLiteral("Qty"), {}, 60, true},
+                            {QStringLiteral("Price"), {}, 60, true}});
     grid.setColumnReadOnly(QStringLiteral("itemno"), true);
     grid.setColumnReadOnly(QStringLiteral("Unit"), true);
     grid.setColumnReadOnly(QStringLiteral("Price"), true);

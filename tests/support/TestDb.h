@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
+
+namespace storeroom {
+// Readable backend names in test listings.
+inline void PrintTo(Backend backend, std::ostream *os)
+{
+    *os << (backend == Backend::SQLite ? "SQLite" : "PostgreSQL");
+}
+} // namespace storeroom
 
 namespace storeroom::test {
 
