@@ -484,9 +484,12 @@ void TBaseFm::EditGridLayout(const QString &suffix)
     if (!f) return;
     QStringList componentNames;
     QString names;
-    for (TDBGridehEx *g : Fdbgrids) {
+    // Tabs show the descriptions the grids were registered with.
+    for (int i = 0; i < Fdbgrids.size(); ++i) {
+        TDBGridehEx *g = Fdbgrids[i];
         componentNames << g->objectName();
-        names += g->objectName() + u';';
+        const QString description = FNames.value(i);
+        names += (description.isEmpty() ? g->objectName() : description) + u';';
     }
     if (FormServices::SetLayout(f->GetAppPath() + QStringLiteral("LayoutCfg.ini"), objectName() + suffix, Fdbgrids,
                                 componentNames, names))

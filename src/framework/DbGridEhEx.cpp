@@ -98,6 +98,7 @@ void TDBGridehEx::setDataSet(DataSet *dataSet)
     connect(model_, &DataSetModel::refused, this, [](const QString &reason) { MsginfoBox(reason); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnSettings();
+        settleColumnWidths();
         recalculateFooters();
         syncFromDataSet();
     });
@@ -106,8 +107,18 @@ void TDBGridehEx::setDataSet(DataSet *dataSet)
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { recalculateFooters(); });
     connect(dataSet, &DataSet::currentRowChanged, this, [this] { syncFromDataSet(); });
     applyColumnSettings();
+    settleColumnWidths();
     recalculateFooters();
     syncFromDataSet();
+}
+
+void TDBGridehEx::settleColumnWidths()
+{
+    if (widthsSettled_ || !model_ || model_->rowCount() == 0) return;
+    widthsSettled_ = true;
+    resizeColumnsToContents();
+    for (int col = 0; col < model_->columnCount(); ++col)
+        if (columnWidth(col) > 280) setColumnWidth(col, 280);
 }
 
 DataSet *TDBGridehEx::dataSet() const
@@ -314,6 +325,7 @@ void TDBGridehEx::applyColumnLayout(const QList<ColumnLayout> &layout, bool hide
 {
     const DataSet *ds = dataSet();
     if (!ds) return;
+    widthsSettled_ = true;
     QHeaderView *h = horizontalHeader();
     QSet<int> listed;
     int position = 0;

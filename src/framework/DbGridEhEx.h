@@ -99,6 +99,9 @@ private:
     QHash<QString, QString> captions_;     // lower-case field name
     void applyColumnSettings();
     bool syncing_ = false;
+    // Columns are sized to their contents once, unless a saved layout sized them.
+    bool widthsSettled_ = false;
+    void settleColumnWidths();
 };
 
 } // namespace storeroom

@@ -478,7 +478,9 @@ QMdiSubWindow *TfmMain::addModuleWindow(QWidget *form)
     QMdiSubWindow *window = mdiArea_->addSubWindow(form);
     const quintptr handle = formHandle(form);
     connect(form, &QObject::destroyed, this, [this, handle] { postMainEvent(this, WM_CHILDDESTROY, handle); });
-    window->setGeometry(0, 0, qMax(200, mdiArea_->width() - 4), qMax(150, mdiArea_->height() - 4));
+    // The MDI area may still be the hidden page of the stack, so size by the stack.
+    const QSize area = stack_->size();
+    window->setGeometry(0, 0, qMax(200, area.width() - 4), qMax(150, area.height() - 4));
     AddWindowTab(form);
     if (theme_.BMaxForm) window->showMaximized();
     else window->show();
