@@ -28,6 +28,27 @@
 namespace storeroom {
 namespace {
 
+// New and edit commands of the list and selection windows: set the shared
+// edit mode the data set's gate expects, then start the row.
+void beginInsert(IMainForm *main, DataSet *ds)
+{
+    ScopedWait wait(QStringLiteral("正在启动编辑界面..."));
+    if (main) main->SetEditModes(EmInsert);
+    if (ds && ds->isOpen()) ds->append();
+}
+
+void beginEdit(IMainForm *main, DataSet *ds)
+{
+    if (!ds || ds->isEmpty()) {
+        MsginfoBox(QStringLiteral("没有资料可编辑!"));
+        return;
+    }
+    ScopedWait wait(QStringLiteral("正在启动编辑界面..."));
+    if (main) main->SetEditModes(EmModify);
+    if (ds->isOpen()) ds->edit();
+}
+
+
 bool focusInGrid()
 {
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
@@ -243,21 +264,13 @@ void TFmBillBaseFmEx::ViewDetailData(const QString &, const QString &primaryKey,
 void TFmBillBaseFmEx::ActNewExecute()
 {
     TBaseFm::ActNewExecute();
-    ScopedWait wait(QStringLiteral("正在启动编辑界面..."));
-    if (FIMainForm) FIMainForm->SetEditModes(EmInsert);
-    if (AdsMain && AdsMain->isOpen()) AdsMain->append();
+    beginInsert(FIMainForm, AdsMain);
 }
 
 void TFmBillBaseFmEx::ActEditExecute()
 {
     TBaseFm::ActEditExecute();
-    if (!AdsMain || AdsMain->isEmpty()) {
-        MsginfoBox(QStringLiteral("没有资料可编辑!"));
-        return;
-    }
-    ScopedWait wait(QStringLiteral("正在启动编辑界面..."));
-    if (FIMainForm) FIMainForm->SetEditModes(EmModify);
-    if (AdsMain->isOpen()) AdsMain->edit();
+    beginEdit(FIMainForm, AdsMain);
 }
 
 void TFmBillBaseFmEx::ActDeleteExecute()
@@ -366,21 +379,13 @@ bool TSelectFmBillBaseFm::Query(DataSet *dataSet)
 void TSelectFmBillBaseFm::ActNewExecute()
 {
     TBaseFm::ActNewExecute();
-    ScopedWait wait(QStringLiteral("正在启动编辑界面..."));
-    if (FIMainForm) FIMainForm->SetEditModes(EmInsert);
-    if (AdsMain && AdsMain->isOpen()) AdsMain->append();
+    beginInsert(FIMainForm, AdsMain);
 }
 
 void TSelectFmBillBaseFm::ActEditExecute()
 {
     TBaseFm::ActEditExecute();
-    if (!AdsMain || AdsMain->isEmpty()) {
-        MsginfoBox(QStringLiteral("没有资料可编辑!"));
-        return;
-    }
-    ScopedWait wait(QStringLiteral("正在启动编辑界面..."));
-    if (FIMainForm) FIMainForm->SetEditModes(EmModify);
-    if (AdsMain->isOpen()) AdsMain->edit();
+    beginEdit(FIMainForm, AdsMain);
 }
 
 void TSelectFmBillBaseFm::ActDeleteExecute()
