@@ -6,6 +6,7 @@
 #include "FormRegistry.h"
 #include "MainWindow.h"
 #include "FrameworkForms.h"
+#include "MasterDataForms.h"
 #include "QueryLogForm.h"
 #include "MessageBoxes.h"
 #include "StoreroomApplication.h"
@@ -114,6 +115,7 @@ int main(int argc, char **argv)
 
     // Every module and dialog class, one call per subsystem.
     registerFrameworkForms(FormRegistry::instance());
+    registerMasterDataForms(FormRegistry::instance());
     registerQueryLogForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
