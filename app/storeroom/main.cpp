@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "FrameworkForms.h"
 #include "MasterDataForms.h"
+#include "StockForms.h"
 #include "QueryLogForm.h"
 #include "MessageBoxes.h"
 #include "StoreroomApplication.h"
@@ -61,24 +62,27 @@ void installScreenshotHook(TfmMain &main)
         QTimer::singleShot(1500, &main, [&main, dir] {
             // STOREROOM_SCREENSHOT_NAME names the PNG ("main" by default);
             // STOREROOM_SCREENSHOT_MENU drops that menu down for a second PNG;
-            // STOREROOM_SCREENSHOT_LAYOUT opens the open module's layout dialog for a second PNG.
+            // STOREROOM_SCREENSHOT_ACTION triggers that command of the open module
+            // (e.g. ActLayout, ActEdit) and saves the dialog it opens as a second PNG.
             const QString name = qEnvironmentVariable("STOREROOM_SCREENSHOT_NAME", QStringLiteral("main"));
             main.grab().save(dir + u'/' + name + QStringLiteral(".png"));
             const QString menuTitle = qEnvironmentVariable("STOREROOM_SCREENSHOT_MENU");
             QAction *menu = nullptr;
             for (QAction *a : main.menuBar()->actions())
                 if (!menuTitle.isEmpty() && a->text() == menuTitle) menu = a;
-            if (!qEnvironmentVariable("STOREROOM_SCREENSHOT_LAYOUT").isEmpty()) {
-                QTimer::singleShot(1200, &main, [&main, dir, name] {
+            const QString action = qEnvironmentVariable("STOREROOM_SCREENSHOT_ACTION");
+            if (!action.isEmpty()) {
+                const QString suffix = qEnvironmentVariable("STOREROOM_SCREENSHOT_SUFFIX", QStringLiteral("dialog"));
+                QTimer::singleShot(1200, &main, [&main, dir, name, suffix] {
                     if (QWidget *dialog = QApplication::activeModalWidget()) {
-                        dialog->grab().save(dir + u'/' + name + QStringLiteral("-layout.png"));
+                        dialog->grab().save(dir + u'/' + name + u'-' + suffix + QStringLiteral(".png"));
                         dialog->close();
                     }
                     main.endProgram();
                 });
                 for (QWidget *w : QApplication::topLevelWidgets())
-                    if (auto *layout = w->findChild<QAction *>(QStringLiteral("ActLayout")); layout && layout->isEnabled()) {
-                        layout->trigger();
+                    if (auto *command = w->findChild<QAction *>(action); command && command->isEnabled()) {
+                        command->trigger();
                         break;
                     }
                 return;
@@ -116,6 +120,7 @@ int main(int argc, char **argv)
     // Every module and dialog class, one call per subsystem.
     registerFrameworkForms(FormRegistry::instance());
     registerMasterDataForms(FormRegistry::instance());
+    registerStockForms(FormRegistry::instance());
     registerQueryLogForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));

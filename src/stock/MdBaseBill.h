@@ -1,0 +1,186 @@
+#pragma once
+
+#include "BaseForm.h"
+#include "DataSet.h"
+#include "FormServices.h"
+
+#include <QDateTime>
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QVBoxLayout;
+
+namespace storeroom {
+
+// The frame of every bill window: one bill head (AdsMaster) with its lines
+// (AdsDetail), browsed one bill at a time. It owns the life cycle: new, edit,
+// save (head, lines and an optional third data set in one transaction),
+// cancel, delete, navigation, audit and un-audit through the stock engine,
+// the closed-period and system-start checks, the store-room access check and
+// the audit-state display.
+//
+// A bill, in its constructor: sets the statements of AdsMaster and AdsDetail
+// (the detail statement takes the parameter named like LinkMainField), calls
+// registerBill(), fills PanelMaster, puts its grid into PanelDetail and
+// overrides Audit/UnAudit (calling runAudit/runUnAudit with the engine call)
+// and Displayinfo. When shown it sets FbCheck to honour closed periods;
+// before the audit commands it sets FMasterDate (the frame takes FDate when
+// the bill does not).
+class TMdFmBaseBill : public TfmBillBasefm, public IViewDetailBill {
+    Q_OBJECT
+public:
+    explicit TMdFmBaseBill(QWidget *parent = nullptr);
+
+    DataSet *AdsMaster = nullptr;
+    DataSet *AdsDetail = nullptr;
+    QToolBar *MdToolBar = nullptr;
+    QWidget *PanelMaster = nullptr;
+    QWidget *PanelDetail = nullptr;
+    QWidget *PanelFoot = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *MdStatuePanel1 = nullptr; // edit state
+    QLabel *MdStatuePanel2 = nullptr; // the bill's own information
+    QLabel *lblstatus = nullptr;      // audit state
+    QMenu *MdPopMenuOther = nullptr;
+    QMenu *MdPopMenuPrint = nullptr;
+
+    QAction *ActSave = nullptr;
+    QAction *ActCancel = nullptr;
+    QAction *ActFirst = nullptr;
+    QAction *ActPri = nullptr;
+    QAction *ActNext = nullptr;
+    QAction *ActLast = nullptr;
+    QAction *ActInsertSub = nullptr;
+    QAction *ActDeleteSub = nullptr;
+    TxAction *ActAudit = nullptr;
+    TxAction *ActUnAudit = nullptr;
+
+    TEditModes FEditModes = EmBrowse;
+    bool bCheck = false;
+    bool FbCheck = false;
+    bool FBStock = true;
+    bool bCancelTip = false;
+    QString FSDeptid;
+    // The store-room column as the master statement qualifies it (for the
+    // filter of a limited operator); empty: FSDeptid.
+    QString FSDeptidSql;
+    QDateTime FMasterDate;
+    QString sAuditMsg;
+
+    // Registration.
+    QString LinkMainField;
+    QString MasterTableName;
+    QString MasterDesc;
+    QString DetailUniqueTable;
+    QStringList DetailTableName;
+    QStringList DetailDesc;
+    QList<DataSet *> AdsDetailTable;
+    QList<TDBGridehEx *> Dbgrids;
+    DataSet *OtherDataSet = nullptr;
+    QString OtherUniqueName;
+
+    // Applies the registration above: update tables, opens the master (with
+    // the store-room filter of a limited operator) and the lines, grids.
+    void registerBill();
+
+    // The closed-period test: false when today (and, while bCheck, the
+    // bill's date) lies before the end of the last closed period.
+    bool FCanDo();
+    // The bill is audited.
+    bool CheckStatus() const;
+    // The operator may use the bill's store-room.
+    virtual bool CheckCkPriv();
+    void UpdateActions();
+    QString editStateText() const;
+    void RememberKey();
+    void ReloadAndLocate();
+
+    void ViewDetailData(const QString &moduleFile, const QString &primaryKey, const QString &primaryVal,
+                        const QString &goodsId) override;
+    void AfterRightsApplied() override;
+
+    // The commands, callable directly (tests, other windows).
+    void ActSaveExecute();
+    void ActCancelExecute();
+    void ActAuditExecute();
+    void ActUnAuditExecute();
+    void ActInsertSubExecute();
+    void ActDeleteSubExecute();
+    void navigate(int where); // 0 first, 1 prior, 2 next, 3 last
+    // Writes head, lines and the third data set; false with the message.
+    bool SaveBill(QString &msg);
+
+protected:
+    void ActNewExecute() override;
+    void ActEditExecute() override;
+    void ActDeleteExecute() override;
+    void ActRefreshExecute() override;
+    void ActPrintFromFileExecute() override;
+    void ActReportDesignExecute() override;
+    void ActExportDataExecute() override;
+    void ActLayoutExecute() override;
+    void ActOtherExecute() override;
+    void ActExitExecute() override;
+    void FormShow() override;
+
+    // Overridables.
+    virtual bool canDo();
+    // Checks and work of the bill before its save (totals, line checks).
+    virtual bool BeforeSaveBill(QString &msg);
+    virtual bool DoSave(QString &msg, SaveTransaction &tx, DataSet *dataSet, const QString &table);
+    virtual bool DoSaveOther(QString &msg, SaveTransaction &tx);
+    virtual void Displayinfo() {}
+    virtual void LoadDbgridProperty();
+    virtual bool Audit(QString &sMsg) { (void)sMsg; return false; }
+    virtual bool UnAudit(QString &sMsg) { (void)sMsg; return false; }
+    // Called after the master moved to another bill (lines reloaded).
+    virtual void MasterScrolled() {}
+
+    // Runs the bill's engine call in a transaction of the main connection;
+    // a refusal or error gives sMsg = prefix + its text and false.
+    bool runProcedure(const std::function<void(Database &)> &work, const QString &prefix, QString &sMsg);
+    bool runAudit(const std::function<void(Database &)> &work, QString &sMsg)
+    {
+        return runProcedure(work, QStringLiteral("审核出错!\r"), sMsg);
+    }
+    bool runUnAudit(const std::function<void(Database &)> &work, QString &sMsg)
+    {
+        return runProcedure(work, QStringLiteral("反审核出错!\r"), sMsg);
+    }
+
+    void setEditModes(TEditModes mode);
+    void reloadDetail();
+    void SaveActionRights();
+    QVBoxLayout *masterLayout() const { return masterLayout_; }
+    QVBoxLayout *detailLayout() const { return detailLayout_; }
+    QVBoxLayout *footLayout() const { return footLayout_; }
+
+    bool OldNew = false, OldDelete = false, oldEdit = false, OldExportData = false, OldLayout = false,
+         OldSearch = false, OldAudit = false, OldUnAudit = false, OldPrintDgrid = false, OldPrintDataSet = false,
+         OldReportDesign = false, OldPrintFromFile = false;
+    QString sLocateFld;
+    QStringList KeyFields;
+    QVariantList LocateVals;
+    QVariant LocateVal;
+
+private:
+    void createBillActions();
+    // A bill is being edited: also after a failed save posted its head.
+    bool editing() const
+    {
+        return FEditModes == EmInsert || FEditModes == EmModify || (AdsMaster && AdsMaster->isEditing());
+    }
+    // Inside the save: refuses when another workstation audited the bill.
+    void lockUnaudited(Database &d);
+    void refreshMaster();
+
+    QVBoxLayout *masterLayout_ = nullptr;
+    QVBoxLayout *detailLayout_ = nullptr;
+    QVBoxLayout *footLayout_ = nullptr;
+    bool detailLoading_ = false;
+};
+
+} // namespace storeroom
