@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <unistd.h>
+
 using namespace storeroom;
 
 namespace {
@@ -74,11 +76,11 @@ void installScreenshotHook(TfmMain &main)
             if (!action.isEmpty()) {
                 const QString suffix = qEnvironmentVariable("STOREROOM_SCREENSHOT_SUFFIX", QStringLiteral("dialog"));
                 QTimer::singleShot(1200, &main, [&main, dir, name, suffix] {
-                    if (QWidget *dialog = QApplication::activeModalWidget()) {
+                    if (QWidget *dialog = QApplication::activeModalWidget())
                         dialog->grab().save(dir + u'/' + name + u'-' + suffix + QStringLiteral(".png"));
-                        dialog->close();
-                    }
-                    main.endProgram();
+                    // The dialog may ask about unsaved edits when closed; a
+                    // screenshot run has nothing to keep, so it ends at once.
+                    ::_exit(0);
                 });
                 for (QWidget *w : QApplication::topLevelWidgets())
                     if (auto *command = w->findChild<QAction *>(action); command && command->isEnabled()) {
