@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Interaction.h"
 #include "FormRegistry.h"
+#include "ICommonFunction.h"
 #include "MainWindow.h"
 #include "FrameworkForms.h"
 #include "MasterDataForms.h"
@@ -73,7 +74,10 @@ void installScreenshotHook(TfmMain &main)
             for (QAction *a : main.menuBar()->actions())
                 if (!menuTitle.isEmpty() && a->text() == menuTitle) menu = a;
             const QString action = qEnvironmentVariable("STOREROOM_SCREENSHOT_ACTION");
-            if (!action.isEmpty()) {
+            // STOREROOM_SCREENSHOT_DIALOG opens a dialog kind (its number) through
+            // the common function service instead, e.g. a picker.
+            const QString dialogKind = qEnvironmentVariable("STOREROOM_SCREENSHOT_DIALOG");
+            if (!action.isEmpty() || !dialogKind.isEmpty()) {
                 const QString suffix = qEnvironmentVariable("STOREROOM_SCREENSHOT_SUFFIX", QStringLiteral("dialog"));
                 QTimer::singleShot(1200, &main, [&main, dir, name, suffix] {
                     if (QWidget *dialog = QApplication::activeModalWidget())
@@ -82,6 +86,12 @@ void installScreenshotHook(TfmMain &main)
                     // screenshot run has nothing to keep, so it ends at once.
                     ::_exit(0);
                 });
+                if (!dialogKind.isEmpty()) {
+                    QVariantList args;
+                    if (ICommonFunction *f = main.GetFunction())
+                        f->OpenDialog(static_cast<TCommonDlgType>(dialogKind.toInt()), args);
+                    return;
+                }
                 for (QWidget *w : QApplication::topLevelWidgets())
                     if (auto *command = w->findChild<QAction *>(action); command && command->isEnabled()) {
                         command->trigger();

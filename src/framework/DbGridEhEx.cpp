@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QAction>
+#include <QStyle>
+#include <QLineEdit>
 
 namespace storeroom {
 
@@ -60,6 +63,32 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (grid_->currentLineColor().isValid() && index.row() == grid_->currentIndex().row())
             option->backgroundBrush = grid_->currentLineColor();
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line || !grid_->hasDropDown(index.column())) return editor;
+        QAction *arrow = line->addAction(grid_->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+        arrow->setToolTip(QStringLiteral("F4"));
+        const QPersistentModelIndex at(index);
+        QObject::connect(arrow, &QAction::triggered, line, [grid = grid_, line, at] { grid->dropDownFromEditor(line, at); });
+        line->installEventFilter(const_cast<CurrentLineDelegate *>(this));
+        return editor;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            auto *line = qobject_cast<QLineEdit *>(watched);
+            if (line && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))) {
+                grid_->dropDownFromEditor(line, grid_->currentIndex());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
     }
 
 private:
@@ -362,8 +391,42 @@ QModelIndex TDBGridehEx::nextEditableIndex(const QModelIndex &from) const
     return {};
 }
 
+void TDBGridehEx::setDropDown(const QString &field, DropDown open)
+{
+    if (open) dropDowns_.insert(field.toLower(), std::move(open));
+    else dropDowns_.remove(field.toLower());
+}
+
+bool TDBGridehEx::hasDropDown(int column) const
+{
+    const DataSet *ds = dataSet();
+    return ds && column >= 0 && column < ds->fieldCount() && dropDowns_.contains(ds->field(column).name.toLower());
+}
+
+bool TDBGridehEx::openDropDown()
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !hasDropDown(index.column())) return false;
+    const DropDown open = dropDowns_.value(dataSet()->field(index.column()).name.toLower());
+    open(index);
+    return true;
+}
+
+void TDBGridehEx::dropDownFromEditor(QWidget *editor, const QModelIndex &index)
+{
+    QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (index.isValid()) setCurrentIndex(index);
+    // Opened after the editor is gone, so its text cannot overwrite the choice.
+    QMetaObject::invokeMethod(this, [this] { openDropDown(); }, Qt::QueuedConnection);
+}
+
 void TDBGridehEx::keyPressEvent(QKeyEvent *event)
 {
+    if ((event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier))
+        && state() != QAbstractItemView::EditingState && openDropDown()) {
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && event->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState) {
         const QModelIndex next = nextEditableIndex(currentIndex());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "GridLayout.h"
 
 #include <QColor>
@@ -70,6 +72,16 @@ public:
     // Unknown names are skipped; unlisted columns are hidden unless asked.
     void applyColumnLayout(const QList<ColumnLayout> &layout, bool hideUnlisted = true);
 
+    // A drop-down list for a column (the goods list under a goods-code cell):
+    // F4 or Alt+Down on the cell, or the arrow in its editor, calls it.
+    using DropDown = std::function<void(const QModelIndex &index)>;
+    void setDropDown(const QString &field, DropDown open);
+    bool hasDropDown(int column) const;
+    // Opens the current cell's drop-down; false when its column has none.
+    bool openDropDown();
+    // From an open editor: the editor closes without writing, then the list opens.
+    void dropDownFromEditor(QWidget *editor, const QModelIndex &index);
+
     // The next cell that users may edit after the current one (row-major), or invalid.
     QModelIndex nextEditableIndex(const QModelIndex &from) const;
 
@@ -97,6 +109,7 @@ private:
     QColor currentLineColor_;
     QHash<QString, bool> readOnlyFields_;  // lower-case field name
     QHash<QString, QString> captions_;     // lower-case field name
+    QHash<QString, DropDown> dropDowns_;   // lower-case field name
     void applyColumnSettings();
     bool syncing_ = false;
     // Columns are sized to their contents once, unless a saved layout sized them.

@@ -54,6 +54,11 @@ void FieldBinder::bind(QWidget *control, const QString &field)
         if (c->lineEdit())
             connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { write(c); });
     } else if (auto *d = qobject_cast<QDateTimeEdit *>(control)) {
+        // An empty date is the minimum, shown blank rather than as a made-up day.
+        if (d->specialValueText().isEmpty()) {
+            d->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+            d->setSpecialValueText(QStringLiteral(" "));
+        }
         connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, d] { if (!updating_) write(d); });
     } else if (auto *k = qobject_cast<QCheckBox *>(control)) {
         connect(k, &QCheckBox::clicked, this, [this, k] { write(k); });

@@ -39,6 +39,16 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, int max = 0)
     return e;
 }
 
+// A date with a calendar; an empty date shows blank (see FieldBinder).
+QDateEdit *dateEdit(QWidget *parent, const QString &name)
+{
+    auto *e = new QDateEdit(parent);
+    e->setObjectName(name);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return e;
+}
+
 void bindByName(TFmBillBaseEd *dialog, const QList<QPair<const char *, const char *>> &pairs)
 {
     if (!dialog->binder()) return;
@@ -253,8 +263,8 @@ TFmEmployeesEd::TFmEmployeesEd(QWidget *parent) : TFmBillBaseEd(parent)
     form->addRow(QStringLiteral("手机："), lineEdit(basic, QStringLiteral("EdMobile"), 15));
     form->addRow(QStringLiteral("邮编："), lineEdit(basic, QStringLiteral("EdPostCode"), 6));
     form->addRow(QStringLiteral("身份证号："), lineEdit(basic, QStringLiteral("EdIdNo"), 20));
-    form->addRow(QStringLiteral("生日："), lineEdit(basic, QStringLiteral("EdBirthday")));
-    form->addRow(QStringLiteral("入职日期："), lineEdit(basic, QStringLiteral("EdHiredate")));
+    form->addRow(QStringLiteral("生日："), dateEdit(basic, QStringLiteral("EdBirthday")));
+    form->addRow(QStringLiteral("入职日期："), dateEdit(basic, QStringLiteral("EdHiredate")));
     form->addRow(QStringLiteral("班次："), lineEdit(basic, QStringLiteral("EdTeamNo")));
     form->addRow(QStringLiteral("级别："), lineEdit(basic, QStringLiteral("EdGrade"), 10));
     form->addRow(QStringLiteral("基本工资："), lineEdit(basic, QStringLiteral("EdSalary")));
