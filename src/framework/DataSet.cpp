@@ -209,10 +209,18 @@ void DataSet::buildFields(const QStringList &columns, const RowSet &rows)
                 f.type = t->type;
                 f.scale = t->scale;
             } else {
-                QVariant sample;
-                for (const Row &r : rows)
-                    if (!r.value(i).isNull()) { sample = r.value(i); break; }
-                f.type = guessType(sample);
+                // SQLite hands back whole numbers of a numeric column as
+                // integers, so one fraction anywhere makes the column decimal.
+                f.type = FieldType::Text;
+                bool sampled = false;
+                for (const Row &r : rows) {
+                    if (r.value(i).isNull()) continue;
+                    const FieldType t = guessType(r.value(i));
+                    if (!sampled) f.type = t;
+                    else if (f.type == FieldType::Integer && t == FieldType::Decimal) f.type = FieldType::Decimal;
+                    if (sampled && f.type != FieldType::Integer) break;
+                    sampled = true;
+                }
             }
             f.calculated = !updateTable_.isEmpty() && u == updateColumns.cend();
         }

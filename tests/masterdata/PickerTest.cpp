@@ -2,12 +2,16 @@
 
 #include "CodeTree.h"
 #include "DataSet.h"
+#include "DbGridEhEx.h"
+#include "GoodsForm.h"
 #include "ICommonFunction.h"
 #include "ProviderForm.h"
 #include "SelectGoodsForm.h"
 #include "SelectTreeForms.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QPointer>
 #include <QTreeWidget>
@@ -176,6 +180,46 @@ TEST_P(PickerTest, DepartmentPickerFollowsStoreRights)
         return int(ModalCancel);
     });
     EXPECT_FALSE(w->GetFunction()->SelectDepartInfo(id, name));
+}
+
+TEST_P(PickerTest, GoodsPickerShowsStockAndPricesOfTheCurrentGoods)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    const QString goods = QStringLiteral("01010100010000");
+    t->exec(QStringLiteral("update Goods set Price = 3.5, Price1 = 4.25 where Goodsid = ?"), {goods});
+    t->exec(QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount) values "
+                           "(?, '01', ?, '斤', 10, 1.2, 12), (?, '02', ?, '斤', 2.5, 1.5, 3.75)"),
+            {QDateTime(QDate(2024, 5, 1), QTime()), goods, QDateTime(QDate(2024, 5, 2), QTime()), goods});
+    QPointer<TFmSelectGoodsinfo> f = new TFmSelectGoodsinfo;
+    ASSERT_TRUE(f->AdsMain->locate(QStringLiteral("Goodsid"), goods));
+    f->PageMain->setCurrentIndex(1);
+    ASSERT_EQ(f->AdsStock->rowCount(), 2);
+    // A fraction in a later row (SQLite returns whole numbers as integers) still counts.
+    EXPECT_EQ(Decimal::fromString(f->DbgStock->footerText(QStringLiteral("Qty"))), Decimal::fromString(QStringLiteral("12.5")));
+    EXPECT_EQ(Decimal::fromString(f->DbgStock->footerText(QStringLiteral("Amount"))), Decimal::fromString(QStringLiteral("15.75")));
+    f->PageMain->setCurrentIndex(2);
+    EXPECT_EQ(f->EdPrice->text(), QStringLiteral("3.5"));
+    EXPECT_EQ(f->EdPrice1->text(), QStringLiteral("4.25"));
+    delete f;
+}
+
+TEST_P(PickerTest, RegeneratingPinyinOverwritesOnlyWhenConfirmed)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    t->exec(QStringLiteral("update Goods set Pym = 'WRONG'"));
+    QPointer<TFmGoods> form = new TFmGoods;
+    allowAll(form);
+    for (int answer : {MrNo, MrYes}) {
+        scripted->answers.enqueue(answer);
+        form->ActGenPYExecute();
+        const int wrong = count(t, QStringLiteral("select count(*) from Goods where Pym = 'WRONG'"));
+        if (answer == MrNo) EXPECT_EQ(wrong, count(t, QStringLiteral("select count(*) from Goods")));
+        else EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(t->scalar(QStringLiteral("select Pym from Goods where Goodsid = '01010100010000'")).toString(), QStringLiteral("DBC"));
+    delete form;
 }
 
 STOREROOM_ALL_BACKENDS(PickerTest);
