@@ -80,8 +80,9 @@ void installScreenshotHook(TfmMain &main)
             if (!action.isEmpty() || !dialogKind.isEmpty()) {
                 const QString suffix = qEnvironmentVariable("STOREROOM_SCREENSHOT_SUFFIX", QStringLiteral("dialog"));
                 QTimer::singleShot(1200, &main, [&main, dir, name, suffix] {
-                    if (QWidget *dialog = QApplication::activeModalWidget())
-                        dialog->grab().save(dir + u'/' + name + u'-' + suffix + QStringLiteral(".png"));
+                    // A command that opens no dialog (e.g. a trial closing) shows its result in the window.
+                    QWidget *shown = QApplication::activeModalWidget();
+                    (shown ? shown : static_cast<QWidget *>(&main))->grab().save(dir + u'/' + name + u'-' + suffix + QStringLiteral(".png"));
                     // The dialog may ask about unsaved edits when closed; a
                     // screenshot run has nothing to keep, so it ends at once.
                     ::_exit(0);

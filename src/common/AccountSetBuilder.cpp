@@ -1,6 +1,7 @@
 #include "AccountSetBuilder.h"
 
 #include "AppHome.h"
+#include "DemoBills.h"
 #include "PasswordHash.h"
 #include "Schema.h"
 
@@ -79,6 +80,8 @@ QString AccountSetBuilder::create(AccountFile &file, AccountSet set, const Optio
             throw StoreroomError(QStringLiteral("数据库[%1]中已经有账套数据").arg(where));
         Schema::create(*db);
         seed(*db, options.demo, options.adminPassword);
+        // A new demo set also gets a day of bills to look at.
+        if (options.demo) DemoBills::create(*db, QDateTime::currentDateTime());
     } catch (...) {
         if (target.backend() == Backend::SQLite) {
             QFile::remove(target.database);

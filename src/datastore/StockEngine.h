@@ -4,6 +4,7 @@
 #include "StockTypes.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,14 @@ public:
     // Issues the recipe goods of one sold dish line; columns f0 (goods that
     // could not be issued) and f1 (recipe lines).
     RowSet doRsStockOther(const SoldLine &line);
+
+    // Corrections of one lot of the stock table (StockCorrections.cpp).
+    // A new unit price: the lot's amount becomes price x quantity and the
+    // difference is booked as an amount-only movement, so the journal keeps
+    // agreeing with the lots. Needs the special right of the stock table.
+    void changeLotPrice(qlonglong stkno, const Decimal &newPrice, const QString &userId);
+    // A new lot date (it decides the issue order); refused in a closed period.
+    void changeLotDate(qlonglong stkno, const QDateTime &newDate, const QString &userId);
 
     // Broken invariants, one text per finding (empty when all hold).
     QStringList invariantViolations();

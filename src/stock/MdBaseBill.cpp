@@ -2,6 +2,7 @@
 
 #include "AccountingPeriod.h"
 #include "DataSetServices.h"
+#include "GoodsDropDown.h"
 #include "ICommonFunction.h"
 #include "IMainForm.h"
 #include "Interaction.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -200,7 +202,39 @@ void TMdFmBaseBill::registerBill()
     if (!LinkMainField.isEmpty()) AdsMaster->setKeyFields({LinkMainField});
     reloadDetail();
     setDbgrid(Dbgrids, DetailDesc);
+    installGoodsDropDown();
     UpdateActions();
+}
+
+void TMdFmBaseBill::installGoodsDropDown()
+{
+    for (TDBGridehEx *grid : std::as_const(Dbgrids))
+        if (grid && grid->dataSet() == AdsDetail && AdsDetail->hasField(QStringLiteral("Goodsid")))
+            grid->setDropDown(QStringLiteral("Goodsid"), [this, grid](const QModelIndex &index) {
+                guarded([this, grid, index] { openGoodsDropDown(grid, index); });
+            });
+}
+
+bool TMdFmBaseBill::GoodsDropDownAllowed()
+{
+    return FEditModes != EmBrowse;
+}
+
+bool TMdFmBaseBill::openGoodsDropDown(TDBGridehEx *grid, const QModelIndex &index)
+{
+    if (!GoodsDropDownAllowed()) return false;
+    if (AdsDetail->isEmpty() && !AdsDetail->append()) return false;
+    const QRect cell(grid->viewport()->mapToGlobal(grid->visualRect(index).topLeft()), grid->visualRect(index).size());
+    QPointer<TFmGoodsInfo> list = new TFmGoodsInfo;
+    QString goodsId, goodsName;
+    const bool chosen = list->DropDown(cell, AdsDetail->text(QStringLiteral("Goodsid")), goodsId, goodsName);
+    delete list;
+    if (!chosen) return false;
+    // The name first, then the code, whose change runs the bill's own goods handling.
+    if (AdsDetail->hasField(QStringLiteral("GoodsName")))
+        AdsDetail->setValue(QStringLiteral("GoodsName"), goodsName, DataSet::Notify::No);
+    AdsDetail->setValue(QStringLiteral("Goodsid"), goodsId);
+    return true;
 }
 
 void TMdFmBaseBill::reloadDetail()
@@ -212,6 +246,7 @@ void TMdFmBaseBill::reloadDetail()
         const QVariant link = AdsMaster && !AdsMaster->isEmpty() ? AdsMaster->value(LinkMainField) : QVariant();
         AdsDetail->setParam(LinkMainField, link.isNull() ? QVariant(QString()) : link);
         AdsDetail->open();
+        rememberLoadedBill();
         for (TDBGridehEx *g : std::as_const(Dbgrids))
             if (g) g->recalculateFooters();
     } catch (...) {
@@ -227,6 +262,7 @@ void TMdFmBaseBill::FormShow()
     // Captions first: a layout takes the captions the grid shows.
     LoadDbgridProperty();
     LoadGridLayout();
+    installGoodsDropDown();
     UpdateActions();
 }
 
@@ -396,6 +432,34 @@ void TMdFmBaseBill::lockUnaudited(Database &d)
                                  {key});
     if (row && row->integer(kTrans) != 0)
         throw Refusal(QStringLiteral("单据[%1]已被其他用户审核,不能保存或删除!").arg(key.toString()));
+    // Under the head's row lock: what is stored must still be what this window loaded.
+    if (row && !loadedBill_.isNull() && storedBill(d, key) != loadedBill_)
+        throw Refusal(QStringLiteral("单据[%1]已被其他用户修改,请刷新后再修改!").arg(key.toString()));
+}
+
+QString TMdFmBaseBill::storedBill(Database &d, const QVariant &key) const
+{
+    QString text;
+    auto add = [&text](const RowSet &rows) {
+        for (const Row &r : rows) {
+            for (const QVariant &v : r.values()) text += (v.isNull() ? QStringLiteral("\\N") : v.toString()) + QChar(0x1f);
+            text += QChar(0x1e);
+        }
+        text += QChar(0x1d);
+    };
+    add(d.select(QStringLiteral("select * from %1 where lower(%2) = lower(?)").arg(FsUniqueTable, LinkMainField), {key}));
+    if (!DetailUniqueTable.isEmpty())
+        add(d.select(QStringLiteral("select * from %1 where lower(%2) = lower(?) order by ItemNo").arg(DetailUniqueTable, LinkMainField),
+                     {key}));
+    return text;
+}
+
+void TMdFmBaseBill::rememberLoadedBill()
+{
+    loadedBill_.clear();
+    if (LinkMainField.isEmpty() || FsUniqueTable.isEmpty() || !AdsMaster || AdsMaster->isEmpty()) return;
+    const QVariant key = AdsMaster->value(LinkMainField);
+    if (!key.isNull()) loadedBill_ = storedBill(db(), key);
 }
 
 void TMdFmBaseBill::ActDeleteExecute()
@@ -522,6 +586,7 @@ bool TMdFmBaseBill::SaveBill(QString &msg)
         setEditModes(remembered);
         return false;
     }
+    rememberLoadedBill();
     setEditModes(EmBrowse);
     for (TDBGridehEx *g : std::as_const(Dbgrids))
         if (g) g->recalculateFooters();
@@ -686,6 +751,8 @@ bool TMdFmBaseBill::runProcedure(const std::function<void(Database &)> &work, co
 void TMdFmBaseBill::ActAuditExecute()
 {
     if (!AdsMaster || AdsMaster->isEmpty() || FEditModes != EmBrowse) return;
+    BeforeAudit();
+    if (AdsMaster->isEmpty()) return;
     bCheck = true;
     struct Reset {
         bool &flag;

@@ -138,6 +138,15 @@ protected:
     virtual bool UnAudit(QString &sMsg) { (void)sMsg; return false; }
     // Called after the master moved to another bill (lines reloaded).
     virtual void MasterScrolled() {}
+    // The goods list under the goods-code cell of the lines: a bill refuses it
+    // (with its message) while the head lacks what the lines need.
+    virtual bool GoodsDropDownAllowed();
+    // Opens the list for a cell; the choice goes into the line as if typed.
+    bool openGoodsDropDown(TDBGridehEx *grid, const QModelIndex &index);
+    void installGoodsDropDown();
+    // Runs as the audit command starts, before any question: a bill may
+    // correct its lines here (the correction stands even if the audit is declined).
+    virtual void BeforeAudit() {}
 
     // Runs the bill's engine call in a transaction of the main connection;
     // a refusal or error gives sMsg = prefix + its text and false.
@@ -175,6 +184,11 @@ private:
     }
     // Inside the save: refuses when another workstation audited the bill.
     void lockUnaudited(Database &d);
+    // The stored head and lines of a bill as one text, to notice a change
+    // made by another workstation since this window loaded the bill.
+    QString storedBill(Database &d, const QVariant &key) const;
+    void rememberLoadedBill();
+    QString loadedBill_;
     void refreshMaster();
 
     QVBoxLayout *masterLayout_ = nullptr;

@@ -1,5 +1,6 @@
 #include "StockInForm.h"
 
+#include "BillHeadLookups.h"
 #include "FieldBinder.h"
 #include "FormRegistry.h"
 #include "ICommonFunction.h"
@@ -37,60 +38,7 @@ const QString kDetailSql = QStringLiteral(
     "d.Remark, d.bchange from StockInDtl d left join Goods g on lower(d.Goodsid) = lower(g.Goodsid) "
     "where lower(d.BillNo) = lower(:BillNo) order by d.ItemNo");
 
-// Code look-ups of the head: the exact code first, then a code prefix or a name.
-struct CodeLookup {
-    const char *table, *code, *name, *nameField, *otherName;
-    bool inUseFlag; // the table marks rows no longer in use
-};
-const CodeLookup kDepart{"Depart", "Departid", "CName", "DeptName", nullptr, false};
-const CodeLookup kProvider{"Provider", "ProvNo", "ProvCName", "ProvCName", nullptr, true};
-const CodeLookup kEmployee{"Employees", "EmpNo", "EmpCName", "EmpcName", "EmpEName", false};
-
-std::optional<Row> lookUp(Database &d, const CodeLookup &l, const QString &typed)
-{
-    const QString code = QString::fromLatin1(l.code);
-    const QString name = QString::fromLatin1(l.name);
-    QString where = QStringLiteral("lower(%1) like lower(?) escape '\\' or lower(%2) like lower(?) escape '\\'").arg(code, name);
-    const QString pattern = SqlDialect::escapeLike(typed) + u'%';
-    QVariantList params{pattern, pattern};
-    if (l.otherName) {
-        where += QStringLiteral(" or lower(%1) like lower(?) escape '\\'").arg(QString::fromLatin1(l.otherName));
-        params << pattern;
-    }
-    params << typed;
-    return d.selectOne(QStringLiteral("select %1, %2 from %3 where (%4)%5 "
-                                      "order by case when lower(%1) = lower(?) then 0 else 1 end, %1 limit 1")
-                           .arg(code, name, QString::fromLatin1(l.table), where,
-                                l.inUseFlag ? QStringLiteral(" and bUse = 1") : QString()),
-                       params);
-}
-
-QLineEdit *lineEdit(QWidget *parent, const QString &name, bool readOnly = false)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(readOnly);
-    return e;
-}
-
-QToolButton *pickButton(QWidget *parent, const QString &name)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(QStringLiteral("..."));
-    return b;
-}
-
 } // namespace
-
-StockLineFigures StockLineFigures::of(Decimal qty, Decimal price, int pointlen, int pointlenprc)
-{
-    StockLineFigures f;
-    f.qty = NumberRules::quantity(qty);
-    f.price = NumberRules::unitPrice(price, pointlenprc);
-    f.amount = NumberRules::amount(f.qty * f.price, pointlen);
-    return f;
-}
 
 TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
 {
@@ -101,36 +49,27 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
 
     // The head.
     auto *grid = new QGridLayout;
-    EdBillNo = lineEdit(PanelMaster, QStringLiteral("EdBillNo"), true);
+    EdBillNo = headLineEdit(PanelMaster, QStringLiteral("EdBillNo"), true);
     EdFDate = new QDateTimeEdit(PanelMaster);
     EdFDate->setObjectName(QStringLiteral("EdFDate"));
     EdFDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
     EdFDate->setCalendarPopup(true);
-    EdDeptid = lineEdit(PanelMaster, QStringLiteral("EdDeptid"));
-    EdDeptName = lineEdit(PanelMaster, QStringLiteral("EdDeptName"), true);
-    EdProvNo = lineEdit(PanelMaster, QStringLiteral("EdProvNo"));
-    EdProvName = lineEdit(PanelMaster, QStringLiteral("EdProvName"), true);
-    EdOriginNo = lineEdit(PanelMaster, QStringLiteral("EdOriginNo"));
-    EdInvoiceNo = lineEdit(PanelMaster, QStringLiteral("EdInvoiceNo"));
-    EdAccepter = lineEdit(PanelMaster, QStringLiteral("EdAccepter"));
-    EdAccepterName = lineEdit(PanelMaster, QStringLiteral("EdAccepterName"), true);
-    EdRemark = lineEdit(PanelMaster, QStringLiteral("EdRemark"));
-    EdpBillNo = lineEdit(PanelMaster, QStringLiteral("EdpBillNo"), true);
-    EdGoodsAmt = lineEdit(PanelMaster, QStringLiteral("EdGoodsAmt"), true);
-    EdCreateName = lineEdit(PanelMaster, QStringLiteral("EdCreateName"), true);
-    BtnDept = pickButton(PanelMaster, QStringLiteral("BtnDept"));
-    BtnProv = pickButton(PanelMaster, QStringLiteral("BtnProv"));
-    BtnAccepter = pickButton(PanelMaster, QStringLiteral("BtnAccepter"));
-    auto codeBox = [this](QLineEdit *code, QToolButton *button, QLineEdit *name) {
-        auto *box = new QHBoxLayout;
-        box->setSpacing(1);
-        code->setMaximumWidth(90);
-        box->addWidget(code);
-        box->addWidget(button);
-        box->addWidget(name, 1);
-        (void)this;
-        return box;
-    };
+    EdDeptid = headLineEdit(PanelMaster, QStringLiteral("EdDeptid"));
+    EdDeptName = headLineEdit(PanelMaster, QStringLiteral("EdDeptName"), true);
+    EdProvNo = headLineEdit(PanelMaster, QStringLiteral("EdProvNo"));
+    EdProvName = headLineEdit(PanelMaster, QStringLiteral("EdProvName"), true);
+    EdOriginNo = headLineEdit(PanelMaster, QStringLiteral("EdOriginNo"));
+    EdInvoiceNo = headLineEdit(PanelMaster, QStringLiteral("EdInvoiceNo"));
+    EdAccepter = headLineEdit(PanelMaster, QStringLiteral("EdAccepter"));
+    EdAccepterName = headLineEdit(PanelMaster, QStringLiteral("EdAccepterName"), true);
+    EdRemark = headLineEdit(PanelMaster, QStringLiteral("EdRemark"));
+    EdpBillNo = headLineEdit(PanelMaster, QStringLiteral("EdpBillNo"), true);
+    EdGoodsAmt = headLineEdit(PanelMaster, QStringLiteral("EdGoodsAmt"), true);
+    EdCreateName = headLineEdit(PanelMaster, QStringLiteral("EdCreateName"), true);
+    BtnDept = headPickButton(PanelMaster, QStringLiteral("BtnDept"));
+    BtnProv = headPickButton(PanelMaster, QStringLiteral("BtnProv"));
+    BtnAccepter = headPickButton(PanelMaster, QStringLiteral("BtnAccepter"));
+    const auto codeBox = headCodeBox;
     auto label = [this](const QString &text) { return new QLabel(text, PanelMaster); };
     grid->addWidget(label(QStringLiteral("单号：")), 0, 0);
     grid->addWidget(EdBillNo, 0, 1);
@@ -201,23 +140,24 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
         ds.setValue(QStringLiteral("FDate"), IInteraction::instance().now(), DataSet::Notify::No);
         ds.setValue(QStringLiteral("InoutId"), 4, DataSet::Notify::No);
     });
-    for (const QString &field : {QStringLiteral("Deptid"), QStringLiteral("ProvNo"), QStringLiteral("Accepter")})
-        AdsMaster->onFieldChange(field, [this](DataSet &, const QString &f) { masterCodeChanged(f); });
+    lookups_ = new BillHeadLookups(this);
+    // Only a store-room the operator may use.
+    lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), [this](const QString &code) {
+        if (logon().bckAcc || (function() && function()->CheckckPriv(code, logon().sCkAcclst))) return;
+        const QString msg = QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!");
+        MsgErrBox(msg);
+        throw Refusal(msg);
+    });
+    lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvCName"));
+    lookups_->add(QStringLiteral("Accepter"), HeadCodeKind::Employee, QStringLiteral("EmpcName"));
 
     // Lines.
-    AdsDetail->addBeforeInsert([this](DataSet &) {
-        if (AdsMaster->text(QStringLiteral("ProvNo")).trimmed().isEmpty()) {
-            MsgErrBox(QStringLiteral("请输入供应商..."));
-            EdProvNo->setFocus();
-            return false;
-        }
-        return true;
-    });
-    AdsDetail->addOnNewRecord([](DataSet &ds) {
-        ds.setValue(QStringLiteral("ItemNo"), ds.maxInteger(QStringLiteral("ItemNo")) + 1, DataSet::Notify::No);
-        ds.setValue(QStringLiteral("Qty"), 0, DataSet::Notify::No);
-        ds.setValue(QStringLiteral("bchange"), true, DataSet::Notify::No);
-    });
+    SupplierPricedLines::Hooks hooks;
+    hooks.goodsEntered = [this](const QString &goodsId) {
+        MdStatuePanel2->setText(lastReceipt(goodsId, AdsMaster->text(QStringLiteral("Deptid"))));
+    };
+    hooks.figuresChanged = [this](const QString &goodsId, const StockLineFigures &f) { checkLastPrice(goodsId, f); };
+    lines_ = new SupplierPricedLines(this, DBGridDetail, EdProvNo, true, hooks);
     AdsDetail->addBeforePost([](DataSet &ds) {
         if (!ds.decimal(QStringLiteral("Amount")).isZero() && !ds.decimal(QStringLiteral("Price")).isZero()
             && ds.decimal(QStringLiteral("Qty")).isZero()) {
@@ -226,31 +166,9 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
         }
         return true;
     });
-    AdsDetail->onFieldChange(QStringLiteral("Goodsid"), [this](DataSet &, const QString &) { goodsChanged(); });
-    AdsDetail->onFieldChange(QStringLiteral("Qty"), [this](DataSet &, const QString &f) { qtyPriceChanged(f); });
-    AdsDetail->onFieldChange(QStringLiteral("Price"), [this](DataSet &, const QString &f) { qtyPriceChanged(f); });
-    AdsDetail->onFieldChange(QStringLiteral("Amount"), [this](DataSet &, const QString &) { amountChanged(); });
-    connect(AdsDetail, &DataSet::currentRowChanged, this, [this] { applyPriceAccess(); });
-    connect(AdsDetail, &DataSet::reset, this, [this] { applyPriceAccess(); });
-
     registerBill();
     AdsMaster->field(QStringLiteral("BillNo")).readOnly = true;
-    // Values keep the table's places, so that the cutting rules see what was typed;
-    // amounts show the company's places, quantities 2, prices the price places.
-    const int pointlen = logon().pointlen;
-    AdsMaster->field(QStringLiteral("GoodsAmt")).displayDecimals = pointlen;
-    AdsMaster->field(QStringLiteral("GoodsQty")).displayDecimals = 2;
-    AdsDetail->field(QStringLiteral("Amount")).displayDecimals = pointlen;
-    AdsDetail->field(QStringLiteral("Qty")).displayDecimals = 2;
-    AdsDetail->field(QStringLiteral("Price")).displayDecimals = logon().pointlenprc;
-
-    DBGridDetail->setDataSet(AdsDetail);
-    for (const QString &f : {QStringLiteral("BillNo"), QStringLiteral("bchange")})
-        if (const int c = DBGridDetail->columnOfField(f); c >= 0) DBGridDetail->setColumnHidden(c, true);
-    for (const QString &f : {QStringLiteral("ItemNo"), QStringLiteral("GoodsName"), QStringLiteral("Specs"),
-                             QStringLiteral("PdcAddr"), QStringLiteral("Unit")})
-        DBGridDetail->setColumnReadOnly(f, true);
-    SetGridFooter(DBGridDetail, {QStringLiteral("GoodsName"), QStringLiteral("Qty"), QStringLiteral("Amount")}, {5, 1, 1});
+    lines_->setUpGrid();
 
     binder_ = new FieldBinder(AdsMaster, this);
     const QList<QPair<QWidget *, QString>> bindings{
@@ -262,7 +180,6 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
         {EdRemark, QStringLiteral("Remark")},       {EdpBillNo, QStringLiteral("pBillNo")},
         {EdGoodsAmt, QStringLiteral("GoodsAmt")},   {EdCreateName, QStringLiteral("CreateName")}};
     for (const auto &[control, field] : bindings) binder_->bind(control, field);
-    applyPriceAccess();
 }
 
 void TFmStockIn::FormShow()
@@ -274,7 +191,7 @@ void TFmStockIn::FormShow()
 void TFmStockIn::MasterScrolled()
 {
     MdStatuePanel2->clear();
-    applyPriceAccess();
+    if (lines_) lines_->applyPriceAccess();
 }
 
 void TFmStockIn::Displayinfo()
@@ -286,76 +203,13 @@ void TFmStockIn::Displayinfo()
     if (DBGridDetail) DBGridDetail->recalculateFooters();
 }
 
-void TFmStockIn::applyPriceAccess()
-{
-    if (!DBGridDetail || !AdsDetail) return;
-    const bool editable = AdsDetail->isEmpty() || AdsDetail->isNull(QStringLiteral("bchange")) || AdsDetail->flag(QStringLiteral("bchange"));
-    DBGridDetail->setColumnReadOnly(QStringLiteral("Price"), !editable);
-}
-
 // ---- head --------------------------------------------------------------------
 
-void TFmStockIn::masterCodeChanged(const QString &field)
-{
-    if (FEditModes == EmBrowse || masterLookup_) return;
-    masterLookup_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{masterLookup_};
-    const CodeLookup &l = field.compare(QStringLiteral("Deptid"), Qt::CaseInsensitive) == 0 ? kDepart
-        : field.compare(QStringLiteral("ProvNo"), Qt::CaseInsensitive) == 0                 ? kProvider
-                                                                                             : kEmployee;
-    const QString nameField = QString::fromLatin1(l.nameField);
-    const QString typed = AdsMaster->text(field).trimmed();
-    if (typed.isEmpty()) {
-        AdsMaster->setValue(nameField, QVariant(), DataSet::Notify::No);
-        return;
-    }
-    const auto row = lookUp(db(), l, typed);
-    if (!row) {
-        AdsMaster->setValue(nameField, QStringLiteral("没有找到"), DataSet::Notify::No);
-        return;
-    }
-    const QString code = row->text(QString::fromLatin1(l.code));
-    if (&l == &kDepart && !logon().bckAcc && !(function() && function()->CheckckPriv(code, logon().sCkAcclst))) {
-        MsgErrBox(QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!"));
-        throw Refusal(QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!"));
-    }
-    AdsMaster->setValue(field, code, DataSet::Notify::No);
-    AdsMaster->setValue(nameField, row->text(QString::fromLatin1(l.name)), DataSet::Notify::No);
-}
+void TFmStockIn::pickDepart() { lookups_->pick(QStringLiteral("Deptid")); }
 
-void TFmStockIn::pickDepart()
-{
-    if (FEditModes == EmBrowse || !function()) return;
-    QString code, name;
-    if (!function()->SelectDepartInfo(code, name)) return;
-    if (!logon().bckAcc && !function()->CheckckPriv(code, logon().sCkAcclst)) {
-        MsgErrBox(QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!"));
-        return;
-    }
-    if (AdsMaster->setValue(QStringLiteral("Deptid"), code, DataSet::Notify::No))
-        AdsMaster->setValue(QStringLiteral("DeptName"), name, DataSet::Notify::No);
-}
+void TFmStockIn::pickProvider() { lookups_->pick(QStringLiteral("ProvNo")); }
 
-void TFmStockIn::pickProvider()
-{
-    if (FEditModes == EmBrowse || !function()) return;
-    QString code, name;
-    if (!function()->SelectProvInfo(code, name)) return;
-    if (AdsMaster->setValue(QStringLiteral("ProvNo"), code, DataSet::Notify::No))
-        AdsMaster->setValue(QStringLiteral("ProvCName"), name, DataSet::Notify::No);
-}
-
-void TFmStockIn::pickAccepter()
-{
-    if (FEditModes == EmBrowse || !function()) return;
-    QString code, name;
-    if (!function()->SelectEmpInfo(code, name)) return;
-    if (AdsMaster->setValue(QStringLiteral("Accepter"), code, DataSet::Notify::No))
-        AdsMaster->setValue(QStringLiteral("EmpcName"), name, DataSet::Notify::No);
-}
+void TFmStockIn::pickAccepter() { lookups_->pick(QStringLiteral("Accepter")); }
 
 void TFmStockIn::ActImportExecute()
 {
@@ -413,120 +267,24 @@ QString TFmStockIn::lastReceipt(const QString &goodsId, const QString &deptId, D
              row->dateTime(QStringLiteral("Fdate")).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
-void TFmStockIn::goodsChanged()
+void TFmStockIn::checkLastPrice(const QString &goodsId, const StockLineFigures &figures)
 {
-    if (FEditModes == EmBrowse || recomputing_ || resolving_) return;
-    const QString typed = AdsDetail->text(QStringLiteral("Goodsid")).trimmed();
-    if (typed.isEmpty()) return;
-    resolving_ = true;
-    struct Reset {
-        bool &a, &b;
-        ~Reset() { a = b = false; }
-    } reset{resolving_, recomputing_};
-    Database &d = db();
-    // An exact code wins; otherwise code prefix, names, bar codes and pinyin.
-    QString code;
-    if (d.selectOne(QStringLiteral("select 1 from Goods where lower(Goodsid) = lower(?)"), {typed})) code = typed;
-    else SearchGoods(typed, code);
-    if (code.isEmpty()) code = typed;
-    const auto row = d.selectOne(QStringLiteral("select Goodsid, CName, Unit, Specs, PdcAddr, bPasuePur from Goods "
-                                                "where lower(Goodsid) = lower(?) and bUse = 1"),
-                                 {code});
-    if (!row) {
-        if (MsgYesnoBox(QStringLiteral("没有找到[") + typed + QStringLiteral("]资料,是否输入该物品资料")) != MrYes) {
-            AdsDetail->setValue(QStringLiteral("Goodsid"), QVariant(), DataSet::Notify::No);
-            return;
-        }
-        QString picked, name, unit, specs, addr;
-        ICommonFunction *f = function();
-        if (f && f->SelectGoodsinfo(picked, name, unit, specs, addr, AdsMaster->text(QStringLiteral("Deptid")))
-            && !picked.isEmpty()) {
-            resolving_ = false;
-            AdsDetail->setValue(QStringLiteral("Goodsid"), picked);
-        } else {
-            AdsDetail->setValue(QStringLiteral("Goodsid"), QVariant(), DataSet::Notify::No);
-        }
-        return;
-    }
-    if (row->integer(QStringLiteral("bPasuePur")) != 0) {
-        MsginfoBox(QStringLiteral("物品暂停采购!"));
-        return;
-    }
-    const QString goodsId = row->text(QStringLiteral("Goodsid"));
-    AdsDetail->setValue(QStringLiteral("Goodsid"), goodsId, DataSet::Notify::No);
-    AdsDetail->setValue(QStringLiteral("GoodsName"), row->text(QStringLiteral("CName")), DataSet::Notify::No);
-    AdsDetail->setValue(QStringLiteral("Unit"), row->text(QStringLiteral("Unit")), DataSet::Notify::No);
-    AdsDetail->setValue(QStringLiteral("Specs"), row->text(QStringLiteral("Specs")), DataSet::Notify::No);
-    AdsDetail->setValue(QStringLiteral("PdcAddr"), row->text(QStringLiteral("PdcAddr")), DataSet::Notify::No);
-    const Decimal quote = GetQuotePrice(goodsId, AdsMaster->text(QStringLiteral("ProvNo")));
-    AdsDetail->setValue(QStringLiteral("Price"), quote.toVariant(), DataSet::Notify::No);
-    qtyPriceChanged(QStringLiteral("Price"));
-    // A quoted price cannot be overwritten; an unquoted one must be typed.
-    AdsDetail->setValue(QStringLiteral("bchange"), quote.isZero(), DataSet::Notify::No);
-    applyPriceAccess();
-    MdStatuePanel2->setText(lastReceipt(goodsId, AdsMaster->text(QStringLiteral("Deptid"))));
-}
-
-void TFmStockIn::qtyPriceChanged(const QString &field)
-{
-    (void)field;
-    if (recomputing_) return;
-    recomputing_ = true;
-    struct Reset {
-        bool &a, &b;
-        ~Reset() { a = b = false; }
-    } reset{recomputing_, resolving_};
-    const LogonInfo &l = logon();
-    const StockLineFigures figures = StockLineFigures::of(AdsDetail->decimal(QStringLiteral("Qty")),
-                                                          AdsDetail->decimal(QStringLiteral("Price")), l.pointlen, l.pointlenprc);
-    if (figures.qty < Decimal()) {
-        MsgErrBox(QStringLiteral("数量不能小于零!!!!!"));
-        throw Refusal(QStringLiteral("数量不能小于零!!!!!"));
-    }
-    AdsDetail->setValue(QStringLiteral("Qty"), figures.qty.toVariant(), DataSet::Notify::No);
-    AdsDetail->setValue(QStringLiteral("Price"), figures.price.toVariant(), DataSet::Notify::No);
-    AdsDetail->setValue(QStringLiteral("Amount"), figures.amount.toVariant(), DataSet::Notify::No);
-    const QString goodsId = AdsDetail->text(QStringLiteral("Goodsid"));
-    if (goodsId.isEmpty()) return;
+    const int places = logon().pointlenprc;
     Decimal lastPrice;
     lastReceipt(goodsId, AdsMaster->text(QStringLiteral("Deptid")), &lastPrice);
     if (lastPrice > Decimal() && (lastPrice - figures.price).abs() > Decimal(1))
         MsginfoBox(QStringLiteral("注意:\r\n本次入库单价与上次入库单价相差太多\r\n请检查是否入错?\r\n上次单价:")
-                   + lastPrice.toString(l.pointlenprc) + QStringLiteral("\r\n本次单价:") + figures.price.toString(l.pointlenprc));
+                   + lastPrice.toString(places) + QStringLiteral("\r\n本次单价:") + figures.price.toString(places));
 }
 
-void TFmStockIn::amountChanged()
+bool TFmStockIn::GoodsDropDownAllowed()
 {
-    if (recomputing_) return;
-    recomputing_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{recomputing_};
-    const LogonInfo &l = logon();
-    const Decimal amount = NumberRules::amount(AdsDetail->decimal(QStringLiteral("Amount")), l.pointlen);
-    const Decimal qty = AdsDetail->decimal(QStringLiteral("Qty"));
-    const Decimal price = AdsDetail->decimal(QStringLiteral("Price"));
-    AdsDetail->setValue(QStringLiteral("Amount"), amount.toVariant(), DataSet::Notify::No);
-    if (!qty.isZero())
-        AdsDetail->setValue(QStringLiteral("Price"), Decimal::divide(amount, qty, l.pointlenprc).toVariant(), DataSet::Notify::No);
-    else if (!price.isZero())
-        AdsDetail->setValue(QStringLiteral("Qty"), NumberRules::quantity(Decimal::divide(amount, price, l.pointlenprc)).toVariant(),
-                            DataSet::Notify::No);
+    return TMdFmBaseBill::GoodsDropDownAllowed() && lines_->dropDownAllowed();
 }
 
 bool TFmStockIn::BeforeSaveBill(QString &msg)
 {
-    if (FEditModes != EmBrowse && AdsDetail->isOpen()) {
-        for (int row = 0; row < AdsDetail->rowCount(); ++row) {
-            const int qtyField = AdsDetail->fieldIndex(QStringLiteral("Qty"));
-            if (Decimal::fromVariant(AdsDetail->valueAt(row, qtyField)) < Decimal()) {
-                msg = QStringLiteral("第%1项数量小于零!!!")
-                          .arg(AdsDetail->valueAt(row, AdsDetail->fieldIndex(QStringLiteral("ItemNo"))).toLongLong());
-                return false;
-            }
-        }
-    }
+    if (FEditModes != EmBrowse && !SupplierPricedLines::checkQuantities(*AdsDetail, msg)) return false;
     return TMdFmBaseBill::BeforeSaveBill(msg);
 }
 

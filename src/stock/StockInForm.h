@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MdBaseBill.h"
+#include "SupplierPricedLines.h"
 
 class QDateTimeEdit;
 class QLineEdit;
@@ -8,17 +9,8 @@ class QToolButton;
 
 namespace storeroom {
 
+class BillHeadLookups;
 class FieldBinder;
-
-// Amount, price and quantity of a stock line by the number rules: the
-// quantity cut to 2 places, the price to the price places, the amount
-// rounded half away from zero to the amount places.
-struct StockLineFigures {
-    Decimal qty;
-    Decimal price;
-    Decimal amount;
-    static StockLineFigures of(Decimal qty, Decimal price, int pointlen, int pointlenprc);
-};
 
 // The stock-in bill ("物品入库"): goods received from a supplier into one
 // store-room. Stock moves only when the bill is audited (by the engine).
@@ -68,23 +60,20 @@ protected:
     void Displayinfo() override;
     void MasterScrolled() override;
     bool BeforeSaveBill(QString &msg) override;
+    bool GoodsDropDownAllowed() override;
     bool Audit(QString &sMsg) override;
     bool UnAudit(QString &sMsg) override;
 
 private:
-    void masterCodeChanged(const QString &field);
-    void goodsChanged();
-    void qtyPriceChanged(const QString &field);
-    void amountChanged();
-    void applyPriceAccess();
+    // The warning when a price is far from the last receipt's.
+    void checkLastPrice(const QString &goodsId, const StockLineFigures &figures);
     // Received quantity and amount of a purchase order from all its audited
     // receipts; the order's state when asked (-1 leaves it).
     static void updatePurchase(Database &d, const QString &orderNo, int state);
 
     FieldBinder *binder_ = nullptr;
-    bool masterLookup_ = false;
-    bool resolving_ = false;
-    bool recomputing_ = false;
+    BillHeadLookups *lookups_ = nullptr;
+    SupplierPricedLines *lines_ = nullptr;
 };
 
 } // namespace storeroom

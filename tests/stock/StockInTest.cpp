@@ -2,6 +2,7 @@
 #include "FormRegistry.h"
 #include "FrameworkForms.h"
 #include "ICommonFunction.h"
+#include "InputGoodsDialog.h"
 #include "Interaction.h"
 #include "MainEvents.h"
 #include "MainWindow.h"
@@ -11,6 +12,7 @@
 #include "StockInForm.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -452,16 +454,22 @@ TEST_P(StockInTest, TypingQuantitiesPricesAndAmountsInTheGrid)
     ASSERT_TRUE(typeCell(form, QStringLiteral("Goodsid"), QStringLiteral("B200")));
     EXPECT_EQ(scripted->lastMessage(), QStringLiteral("物品暂停采购!"));
     EXPECT_TRUE(form->AdsDetail->text(QStringLiteral("GoodsName")).isEmpty());
-    DialogRegistry::instance().add(DtlGetGoods, std::function<QVariant(QVariantList &)>([](QVariantList &args) {
-        args[0] = QStringLiteral("A100");
-        return QVariant(true);
-    }));
+    // An unknown one is entered through the quick goods entry and then filled as if typed.
+    scripted->dialogs[QStringLiteral("TFmInputGoods")] = [](QObject *dialog) {
+        auto *entry = qobject_cast<TFmInputGoods *>(dialog);
+        EXPECT_EQ(entry->EdName->text(), QStringLiteral("松茸菇"));
+        entry->CbUnit->setEditText(QStringLiteral("斤"));
+        entry->EdKind->setText(QStringLiteral("01"));
+        return entry->confirm() ? 1 : 0;
+    };
     answer({MrYes});
-    ASSERT_TRUE(typeCell(form, QStringLiteral("Goodsid"), QStringLiteral("ZZZ")));
-    EXPECT_EQ(scripted->messages.value(scripted->messages.size() - 1).text.isEmpty(), false);
-    EXPECT_EQ(form->AdsDetail->text(QStringLiteral("Goodsid")), QStringLiteral("A100"));
-    EXPECT_EQ(form->AdsDetail->text(QStringLiteral("GoodsName")), QStringLiteral("大米"));
-    DialogRegistry::instance().remove(DtlGetGoods);
+    ASSERT_TRUE(typeCell(form, QStringLiteral("Goodsid"), QStringLiteral("松茸菇")));
+    const QString created = form->AdsDetail->text(QStringLiteral("Goodsid"));
+    EXPECT_FALSE(created.isEmpty());
+    EXPECT_EQ(t->scalar(QStringLiteral("select CName from Goods where Goodsid = ?"), {created}).toString(), QStringLiteral("松茸菇"));
+    EXPECT_EQ(form->AdsDetail->text(QStringLiteral("GoodsName")), QStringLiteral("松茸菇"));
+    EXPECT_EQ(form->AdsDetail->text(QStringLiteral("Unit")), QStringLiteral("斤"));
+    scripted->dialogs.remove(QStringLiteral("TFmInputGoods"));
     answer({MrNo});
     form->ActInsertSub->trigger();
     ASSERT_TRUE(typeCell(form, QStringLiteral("Goodsid"), QStringLiteral("ZZZ")));
@@ -498,6 +506,44 @@ TEST_P(StockInTest, AuditFromAnotherWorkstationRefusesTheSave)
     answer({MrYes});
     form->ActCancel->trigger();
     delete form;
+}
+
+TEST_P(StockInTest, AChangeFromAnotherWorkstationIsNeverOverwritten)
+{
+    struct Case {
+        const char *what, *sql, *check, *expected;
+    };
+    const Case cases[] = {
+        {"line", "update StockInDtl set Remark = '别人改' where BillNo = 'RK-RACE'", "select Remark from StockInDtl where BillNo = 'RK-RACE'", "别人改"},
+        {"head", "update StockIn set Remark = '别人改' where BillNo = 'RK-RACE'", "select Remark from StockIn where BillNo = 'RK-RACE'", "别人改"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDb t(backend());
+        auto w = enter(t);
+        addBill(t, QStringLiteral("RK-RACE"), QStringLiteral("01"), scripted->fixedNow);
+        QPointer<TFmStockIn> form = openWindow();
+        form->ActEdit->trigger();
+        ASSERT_EQ(form->FEditModes, EmModify);
+        ASSERT_TRUE(typeCell(form, QStringLiteral("Qty"), QStringLiteral("8")));
+        t->exec(QString::fromUtf8(c.sql));   // the other workstation saves first
+        scripted->clear();
+        form->ActSave->trigger();
+        EXPECT_TRUE(scripted->lastMessage().contains(QStringLiteral("已被其他用户修改"))) << scripted->lastMessage().toStdString();
+        EXPECT_EQ(t->scalar(QString::fromUtf8(c.check)).toString(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select Qty from StockInDtl where BillNo = 'RK-RACE'"))), dec("5"));
+        // After a refresh the bill can be changed again.
+        answer({MrYes});
+        form->ActCancel->trigger();
+        form->ActRefresh->trigger();
+        form->ActEdit->trigger();
+        ASSERT_TRUE(typeCell(form, QStringLiteral("Qty"), QStringLiteral("8")));
+        scripted->clear();
+        form->ActSave->trigger();
+        EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
+        EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select Qty from StockInDtl where BillNo = 'RK-RACE'"))), dec("8"));
+        delete form;
+    }
 }
 
 TEST_P(StockInTest, AuditUpdatesThePurchaseOrderFromAllItsReceipts)
