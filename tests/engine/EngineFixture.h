@@ -8,11 +8,6 @@
 #include <QString>
 #include <QVector>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace storeroom {
 inline void PrintTo(const Decimal &value, std::ostream *os)

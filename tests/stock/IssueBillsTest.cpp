@@ -1,3 +1,4 @@
+#include "BillWindowTest.h"
 #include "FieldBinder.h"
 #include "FormRegistry.h"
 #include "FrameworkForms.h"
@@ -24,56 +25,22 @@
 using namespace storeroom;
 using namespace storeroom::test;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
-QT_END_NAMESPACE
 
 namespace {
 
 enum Module { StockInModule = 201, StockOutModule = 202, StockMoveModule = 204, StockRtnModule = 207, StockBackModule = 208 };
 
-void processPosted()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-}
-
-Decimal dec(const char *text) { return Decimal::fromString(QString::fromLatin1(text)); }
-QString str(const char *text) { return QString::fromUtf8(text); }
-
-class IssueBillsTest : public BackendTest {
+class IssueBillsTest : public BillWindowTest {
 protected:
     std::unique_ptr<TfmMain> enter(TestDb &t)
     {
-        registerFrameworkForms(FormRegistry::instance());
-        registerStockForms(FormRegistry::instance());
-        scriptLogin(scripted.get(), {registerAccountSet(t), {QStringLiteral("admin")}, {QString()}});
-        auto w = std::make_unique<TfmMain>();
-        EXPECT_TRUE(w->formShow());
-        processPosted();
-        scripted->clear();
-        scripted->fixedNow = QDateTime(QDate(2024, 6, 15), QTime(10, 0));
-        logon_ = w->GetLogonInfo();
-        logon_->bStart = true;
-        logon_->bckAcc = true;
-        logon_->ckDate = scripted->fixedNow;
-        logon_->startDate = QDateTime(QDate(2024, 1, 1), QTime());
-        logon_->pointlen = 2;
-        logon_->pointlenprc = 4;
-        for (int module : {StockInModule, StockOutModule, StockMoveModule, StockRtnModule, StockBackModule}) grant(t, module, 2047);
-        t->exec(QStringLiteral("update sysSetting set bStart = 1, StartDate = ?"), {logon_->startDate});
+        auto w = login(t, {StockInModule, StockOutModule, StockMoveModule, StockRtnModule, StockBackModule});
         t->exec(QStringLiteral("insert into Depart (DepartId, CName, bStock) values ('01', '主仓库', 1), ('02', '厨房仓', 1), "
                                "('03', '餐厅', 0)"));
         t->exec(QStringLiteral("insert into Provider (ProvNo, ProvCName) values ('P1', '粮油公司')"));
         t->exec(QStringLiteral("insert into Goods (Goodsid, CName, Pym, Unit, Specs) values ('A100', '大米', 'DM', '袋', '25kg'), "
                                "('B200', '食用油', 'SYY', '桶', '5L')"));
         return w;
-    }
-    static void grant(TestDb &t, int moduleId, int bits)
-    {
-        t->exec(QStringLiteral("delete from UserPriv where Userid = 'admin' and ModuleId = ?"), {moduleId});
-        t->exec(QStringLiteral("insert into UserPriv (Userid, ModuleId, PopeDom) values ('admin', ?, ?)"), {moduleId, bits});
     }
     void setPriceMode(TestDb &t, int mode)
     {
@@ -121,17 +88,6 @@ protected:
     {
         return t->scalar(QStringLiteral("select bTrans from %1 where BillNo = ?").arg(table), {billNo}).toInt();
     }
-    // The window with the operator's rights applied, as the launcher leaves it.
-    template <typename Form>
-    QPointer<Form> openWindow(int moduleId)
-    {
-        QPointer<Form> form = new Form;
-        postMainEvent(form, WM_SETMODULEID, moduleId);
-        processPosted();
-        form->show();
-        processPosted();
-        return form;
-    }
     static void type(TServerPricedBill *form, const QString &field, const QString &text)
     {
         QLineEdit *edit = form->edit(field);
@@ -143,10 +99,7 @@ protected:
     // Types into a cell of the line grid, as the grid's editor would.
     static bool typeCell(TServerPricedBill *form, const QString &field, const QVariant &value)
     {
-        TDBGridehEx *grid = form->DBGridDetail;
-        const QModelIndex index = grid->model()->index(form->AdsDetail->currentRow(), grid->columnOfField(field));
-        if (!(grid->model()->flags(index) & Qt::ItemIsEditable)) return false;
-        return grid->model()->setData(index, value, Qt::EditRole);
+        return BillWindowTest::typeCell(form->DBGridDetail, form->AdsDetail, field, value);
     }
     // A new line with goods and quantity typed.
     static void addLine(TServerPricedBill *form, const char *goods, const char *qty)
@@ -154,17 +107,6 @@ protected:
         form->ActInsertSub->trigger();
         ASSERT_TRUE(typeCell(form, QStringLiteral("Goodsid"), QString::fromLatin1(goods)));
         ASSERT_TRUE(typeCell(form, QStringLiteral("Qty"), QString::fromLatin1(qty)));
-    }
-    void answer(std::initializer_list<int> answers)
-    {
-        scripted->answers.clear();
-        for (int a : answers) scripted->answers.enqueue(a);
-    }
-    bool shown(const QString &text)
-    {
-        for (const MessageRequest &m : scripted->messages)
-            if (m.text == text) return true;
-        return false;
     }
     // Saves and expects no message.
     void save(TServerPricedBill *form)
@@ -180,9 +122,6 @@ protected:
         answer({MrYes});
         (un ? form->ActUnAudit : form->ActAudit)->trigger();
     }
-
-    ScopedScriptedInteraction scripted;
-    LogonInfo *logon_ = nullptr;
 };
 
 } // namespace

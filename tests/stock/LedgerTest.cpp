@@ -1,3 +1,4 @@
+#include "BillWindowTest.h"
 #include "CommonDialogs.h"
 #include "DataSet.h"
 #include "EngineFixture.h"
@@ -30,39 +31,15 @@ constexpr int kGoodsStockModule = 210;
 constexpr int kMonthFootModule = 211;
 constexpr int kRepairModule = 212;
 
-void processPosted()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-}
-
-Decimal dec(const char *text) { return Decimal::fromString(QString::fromLatin1(text)); }
-
-class LedgerTest : public BackendTest {
+class LedgerTest : public BillWindowTest {
 protected:
     // The stock books of the engine fixture, the operator logged in through
     // the main window with every right on the three windows.
     std::unique_ptr<TfmMain> enter(TestDb &t, StockFixture &fx)
     {
         (void)fx;
-        registerFrameworkForms(FormRegistry::instance());
-        registerStockForms(FormRegistry::instance());
         for (int module : {kGoodsStockModule, kMonthFootModule, kRepairModule}) grant(t, module, 65535);
-        scriptLogin(scripted.get(), {registerAccountSet(t), {QStringLiteral("admin")}, {QString()}});
-        auto w = std::make_unique<TfmMain>();
-        EXPECT_TRUE(w->formShow());
-        processPosted();
-        scripted->clear();
-        LogonInfo &l = *w->GetLogonInfo();
-        l.pointlen = 2;
-        l.pointlenprc = 4;
-        return w;
-    }
-    static void grant(TestDb &t, int moduleId, int bits)
-    {
-        t->exec(QStringLiteral("delete from UserPriv where Userid = 'admin' and ModuleId = ?"), {moduleId});
-        t->exec(QStringLiteral("insert into UserPriv (Userid, ModuleId, PopeDom) values ('admin', ?, ?)"), {moduleId, bits});
+        return login(t, {}, false);
     }
     template <typename Form>
     static QPointer<Form> open(TfmMain &w, const char *key)
@@ -72,17 +49,6 @@ protected:
         for (QMdiSubWindow *sub : w.mdiArea()->subWindowList())
             if (auto *form = qobject_cast<Form *>(sub->widget())) return form;
         return nullptr;
-    }
-    void answer(std::initializer_list<int> answers)
-    {
-        scripted->answers.clear();
-        for (int a : answers) scripted->answers.enqueue(a);
-    }
-    bool shown(const QString &text)
-    {
-        for (const MessageRequest &m : scripted->messages)
-            if (m.text == text) return true;
-        return false;
     }
     static QString column(const DataSet &ds, const QString &field)
     {
@@ -117,8 +83,6 @@ protected:
                          {billNo})
             .toLongLong();
     }
-
-    ScopedScriptedInteraction scripted;
 };
 
 const QString kListHead = QStringLiteral(

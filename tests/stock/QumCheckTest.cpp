@@ -1,3 +1,4 @@
+#include "BillWindowTest.h"
 #include "FieldBinder.h"
 #include "FormRegistry.h"
 #include "FrameworkForms.h"
@@ -20,24 +21,11 @@
 using namespace storeroom;
 using namespace storeroom::test;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
-QT_END_NAMESPACE
-
 namespace {
 
 constexpr int kStockQumModule = 203;
 constexpr int kStockCheckModule = 205;
 constexpr int kStockInModule = 201;
-
-void processPosted()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-}
-
-Decimal dec(const char *text) { return Decimal::fromString(QString::fromLatin1(text)); }
 
 struct Lot {
     const char *goods;
@@ -45,30 +33,11 @@ struct Lot {
     const char *price;
 };
 
-class QumCheckTest : public BackendTest {
+class QumCheckTest : public BillWindowTest {
 protected:
     std::unique_ptr<TfmMain> enter(TestDb &t)
     {
-        registerFrameworkForms(FormRegistry::instance());
-        registerStockForms(FormRegistry::instance());
-        scriptLogin(scripted.get(), {registerAccountSet(t), {QStringLiteral("admin")}, {QString()}});
-        auto w = std::make_unique<TfmMain>();
-        EXPECT_TRUE(w->formShow());
-        processPosted();
-        scripted->clear();
-        scripted->fixedNow = QDateTime(QDate(2024, 6, 15), QTime(10, 0));
-        LogonInfo &l = *w->GetLogonInfo();
-        l.bStart = true;
-        l.bckAcc = true;
-        l.ckDate = scripted->fixedNow;
-        l.startDate = QDateTime(QDate(2024, 1, 1), QTime());
-        l.pointlen = 2;
-        l.pointlenprc = 4;
-        for (int module : {kStockQumModule, kStockCheckModule, kStockInModule}) {
-            t->exec(QStringLiteral("delete from UserPriv where Userid = 'admin' and ModuleId = ?"), {module});
-            t->exec(QStringLiteral("insert into UserPriv (Userid, ModuleId, PopeDom) values ('admin', ?, 2047)"), {module});
-        }
-        t->exec(QStringLiteral("update sysSetting set bStart = 1, StartDate = ?"), {l.startDate});
+        auto w = login(t, {kStockQumModule, kStockCheckModule, kStockInModule});
         t->exec(QStringLiteral("insert into Depart (DepartId, CName, bStock) values ('01', '主仓库', 1), ('02', '厨房仓', 1), "
                                "('10', '中餐厨房', 0)"));
         t->exec(QStringLiteral("insert into Provider (ProvNo, ProvCName) values ('P1', '粮油公司')"));
@@ -96,37 +65,11 @@ protected:
         StockEngine(t.db()).auditInStockBill(billNo, QStringLiteral("admin"));
     }
     template <class Form>
-    QPointer<Form> openWindow(int moduleId)
-    {
-        QPointer<Form> form = new Form;
-        postMainEvent(form, WM_SETMODULEID, moduleId);
-        processPosted();
-        form->show();
-        processPosted();
-        return form;
-    }
-    template <class Form>
     static void type(Form *form, QLineEdit *edit, const QString &text)
     {
         edit->setText(text);
         edit->setModified(true);
         form->binder()->commit();
-    }
-    static bool typeCell(TDBGridehEx *grid, DataSet *lines, const QString &field, const QVariant &value)
-    {
-        const QModelIndex index = grid->model()->index(lines->currentRow(), grid->columnOfField(field));
-        return grid->model()->setData(index, value, Qt::EditRole);
-    }
-    void answer(std::initializer_list<int> answers)
-    {
-        scripted->answers.clear();
-        for (int a : answers) scripted->answers.enqueue(a);
-    }
-    bool shown(const QString &text)
-    {
-        for (const MessageRequest &m : scripted->messages)
-            if (m.text.startsWith(text)) return true;
-        return false;
     }
     // The new-stocktake dialog filled in and confirmed.
     void scriptNewStocktake(const QString &dept, TFmNewStockCheck::Option option)
@@ -161,8 +104,6 @@ protected:
     {
         ASSERT_TRUE(form->AdsDetail->locate(QStringLiteral("Goodsid"), QString::fromLatin1(goods))) << goods;
     }
-
-    ScopedScriptedInteraction scripted;
 };
 
 } // namespace

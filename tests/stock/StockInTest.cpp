@@ -1,3 +1,4 @@
+#include "BillWindowTest.h"
 #include "FieldBinder.h"
 #include "FormRegistry.h"
 #include "FrameworkForms.h"
@@ -21,44 +22,16 @@
 using namespace storeroom;
 using namespace storeroom::test;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
-QT_END_NAMESPACE
 
 namespace {
 
 constexpr int kStockInModule = 201;
 
-void processPosted()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-}
-
-Decimal dec(const char *text) { return Decimal::fromString(QString::fromLatin1(text)); }
-
-class StockInTest : public BackendTest {
+class StockInTest : public BillWindowTest {
 protected:
     std::unique_ptr<TfmMain> enter(TestDb &t)
     {
-        registerFrameworkForms(FormRegistry::instance());
-        registerStockForms(FormRegistry::instance());
-        scriptLogin(scripted.get(), {registerAccountSet(t), {QStringLiteral("admin")}, {QString()}});
-        auto w = std::make_unique<TfmMain>();
-        EXPECT_TRUE(w->formShow());
-        processPosted();
-        scripted->clear();
-        scripted->fixedNow = QDateTime(QDate(2024, 6, 15), QTime(10, 0));
-        LogonInfo &l = *w->GetLogonInfo();
-        l.bStart = true;
-        l.bckAcc = true;
-        l.ckDate = scripted->fixedNow;
-        l.startDate = QDateTime(QDate(2024, 1, 1), QTime());
-        l.pointlen = 2;
-        l.pointlenprc = 4;
-        grant(t, kStockInModule, 2047);
-        t->exec(QStringLiteral("update sysSetting set bStart = 1, StartDate = ?"), {l.startDate});
+        auto w = login(t, {kStockInModule});
         t->exec(QStringLiteral("insert into Depart (DepartId, CName, bStock) values ('01', '主仓库', 1), ('02', '厨房仓', 1)"));
         t->exec(QStringLiteral("insert into Provider (ProvNo, ProvCName) values ('P1', '粮油公司')"));
         t->exec(QStringLiteral("insert into Goods (Goodsid, CName, Pym, Unit, Specs) values ('A100', '大米', 'DM', '袋', '25kg'), "
@@ -67,21 +40,8 @@ protected:
                 {QStringLiteral("9.5"), QDateTime(QDate(2024, 6, 1), QTime()), QDateTime(QDate(2024, 6, 30), QTime())});
         return w;
     }
-    static void grant(TestDb &t, int moduleId, int bits)
-    {
-        t->exec(QStringLiteral("delete from UserPriv where Userid = 'admin' and ModuleId = ?"), {moduleId});
-        t->exec(QStringLiteral("insert into UserPriv (Userid, ModuleId, PopeDom) values ('admin', ?, ?)"), {moduleId, bits});
-    }
     // The window with the operator's rights applied, as the launcher leaves it.
-    QPointer<TFmStockIn> openWindow()
-    {
-        QPointer<TFmStockIn> form = new TFmStockIn;
-        postMainEvent(form, WM_SETMODULEID, kStockInModule);
-        processPosted();
-        form->show();
-        processPosted();
-        return form;
-    }
+    QPointer<TFmStockIn> openWindow() { return BillWindowTest::openWindow<TFmStockIn>(kStockInModule); }
     static void type(TFmStockIn *form, QLineEdit *edit, const QString &text)
     {
         edit->setText(text);
@@ -91,24 +51,11 @@ protected:
     // Types into a cell of the line grid, as the grid's editor would.
     static bool typeCell(TFmStockIn *form, const QString &field, const QVariant &value)
     {
-        TDBGridehEx *grid = form->DBGridDetail;
-        const QModelIndex index = grid->model()->index(form->AdsDetail->currentRow(), grid->columnOfField(field));
-        return grid->model()->setData(index, value, Qt::EditRole);
+        return BillWindowTest::typeCell(form->DBGridDetail, form->AdsDetail, field, value);
     }
     static QString billText(TestDb &t, const QString &billNo, const QString &column)
     {
         return t->scalar(QStringLiteral("select %1 from StockIn where BillNo = ?").arg(column), {billNo}).toString();
-    }
-    void answer(std::initializer_list<int> answers)
-    {
-        scripted->answers.clear();
-        for (int a : answers) scripted->answers.enqueue(a);
-    }
-    bool shown(const QString &text)
-    {
-        for (const MessageRequest &m : scripted->messages)
-            if (m.text == text) return true;
-        return false;
     }
     // A bill written straight into the tables.
     static void addBill(TestDb &t, const QString &billNo, const QString &dept, const QDateTime &date)
@@ -120,8 +67,6 @@ protected:
                                "values (?, 1, 'C300', '袋', 5, 2, 10, 1)"),
                 {billNo});
     }
-
-    ScopedScriptedInteraction scripted;
 };
 
 } // namespace

@@ -7,6 +7,12 @@
 #include <ostream>
 #include <string>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace storeroom {
 // Readable backend names in test listings.
 inline void PrintTo(Backend backend, std::ostream *os)
