@@ -1,5 +1,6 @@
 #include "ServerPricedBill.h"
 
+#include "BillHeadLookups.h"
 #include "FieldBinder.h"
 #include "ICommonFunction.h"
 #include "IMainForm.h"
@@ -28,34 +29,15 @@ struct ResetFlags {
     ~ResetFlags() { a = b = false; }
 };
 
-// Where the codes of the head live.
+// Where the codes of the head live (for the names joined into the list).
 struct CodeSource {
-    const char *table, *code, *name, *otherName;
-    bool inUseFlag; // the table marks rows no longer in use
+    const char *table, *code, *name;
 };
-const CodeSource kSources[] = {{"Depart", "Departid", "CName", nullptr, false},
-                               {"Provider", "ProvNo", "ProvCName", nullptr, true},
-                               {"Employees", "EmpNo", "EmpCName", "EmpEName", false}};
+const CodeSource kSources[] = {{"Depart", "Departid", "CName"}, {"Provider", "ProvNo", "ProvCName"}, {"Employees", "EmpNo", "EmpCName"}};
 
-// The exact code first, then a code prefix or a name.
-std::optional<Row> lookUpCode(Database &d, HeadCode::Kind kind, const QString &typed)
+HeadCodeKind lookupKind(HeadCode::Kind kind)
 {
-    const CodeSource &s = kSources[kind];
-    const QString code = QString::fromLatin1(s.code);
-    const QString name = QString::fromLatin1(s.name);
-    QString where = QStringLiteral("lower(%1) like lower(?) escape '\\' or lower(%2) like lower(?) escape '\\'").arg(code, name);
-    const QString pattern = SqlDialect::escapeLike(typed) + u'%';
-    QVariantList params{pattern, pattern};
-    if (s.otherName) {
-        where += QStringLiteral(" or lower(%1) like lower(?) escape '\\'").arg(QString::fromLatin1(s.otherName));
-        params << pattern;
-    }
-    params << typed;
-    return d.selectOne(QStringLiteral("select %1 code, %2 name from %3 where (%4)%5 "
-                                      "order by case when lower(%1) = lower(?) then 0 else 1 end, %1 limit 1")
-                           .arg(code, name, QString::fromLatin1(s.table), where,
-                                s.inUseFlag ? QStringLiteral(" and bUse = 1") : QString()),
-                       params);
+    return kind == HeadCode::Depart ? HeadCodeKind::Depart : kind == HeadCode::Provider ? HeadCodeKind::Provider : HeadCodeKind::Employee;
 }
 
 // The heads, newest first, with the names of their codes, creator and auditor.
@@ -281,12 +263,12 @@ void TServerPricedBill::masterCodeChanged(const QString &field)
         AdsMaster->setValue(code->nameField, QVariant(), DataSet::Notify::No);
         return;
     }
-    const auto row = lookUpCode(db(), code->kind, typed);
+    const auto row = BillHeadLookups::find(db(), lookupKind(code->kind), typed);
     if (!row) {
         AdsMaster->setValue(code->nameField, QStringLiteral("没有找到"), DataSet::Notify::No);
         return;
     }
-    const QString found = row->text(QStringLiteral("code"));
+    const QString found = row->code.toString();
     if (code->field.compare(setup_.storeField, Qt::CaseInsensitive) == 0 && !logon().bckAcc
         && !(function() && function()->CheckckPriv(found, logon().sCkAcclst))) {
         const QString msg = QStringLiteral("请确定您对[") + found + QStringLiteral("-仓库]有访问权限!");
@@ -294,7 +276,7 @@ void TServerPricedBill::masterCodeChanged(const QString &field)
         throw Refusal(msg);
     }
     AdsMaster->setValue(code->field, found, DataSet::Notify::No);
-    AdsMaster->setValue(code->nameField, row->text(QStringLiteral("name")), DataSet::Notify::No);
+    AdsMaster->setValue(code->nameField, row->name, DataSet::Notify::No);
 }
 
 void TServerPricedBill::pick(const QString &field)
