@@ -113,9 +113,10 @@ void DemoBills::create(Database &db, const QDateTime &day)
 
     addBill(db, QStringLiteral("StockQum"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"),
             {QStringLiteral("FDate"), QStringLiteral("CreateTime"), QStringLiteral("Deptid"), QStringLiteral("ProvNo"),
-             QStringLiteral("InoutId"), QStringLiteral("EmpNo"), QStringLiteral("recEmpNo"), QStringLiteral("qDeptid"), QStringLiteral("Remark")},
+             QStringLiteral("InoutId"), QStringLiteral("EmpNo"), QStringLiteral("recEmpNo"), QStringLiteral("qDeptid"), QStringLiteral("Qid"),
+             QStringLiteral("Remark")},
             {at(12), at(12), QStringLiteral("0505"), QStringLiteral("S007"), 7, QStringLiteral("1001"), QStringLiteral("1002"),
-             QStringLiteral("01"), QStringLiteral("调料直拨中厨房")},
+             QStringLiteral("01"), 1, QStringLiteral("调料直拨中厨房")},
             quoted(db, QStringLiteral("S007"), 4, {"3", "5", "2", "6"}), true);
 
     addBill(db, QStringLiteral("StockReturn"), QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"),
