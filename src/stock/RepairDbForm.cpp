@@ -75,6 +75,7 @@ TFmRepairDb::TFmRepairDb(QWidget *parent) : TBaseFm(parent)
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
         b->setEnabled(a->isEnabled());
+        b->setMinimumWidth(b->sizeHint().width()); // the long captions stay readable
         buttons->addWidget(b);
         return a;
     };
