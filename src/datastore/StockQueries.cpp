@@ -117,6 +117,8 @@ RowSet StockEngine::goodsInoutSum(const QDate &from, const QDate &to, const Stoc
                                             "OutAmount, QmQty, QmAmount, Price from GoodsinoutSum where sessionid = ? "
                                             "order by deptid, Goodsid, Unit"),
                              {sessionId_});
+    // The table is the call's work area only: nothing outlives the call.
+    db_.exec(QStringLiteral("delete from GoodsinoutSum where sessionid = ?"), {sessionId_});
     tx.commit();
     return rows;
 }

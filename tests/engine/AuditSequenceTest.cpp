@@ -279,7 +279,7 @@ TEST_P(AuditSequenceTest, QueriesPricesAndSalesPosting)
     ASSERT_EQ(early.size(), 1);
     EXPECT_EQ(early[0].decimal(QStringLiteral("Qty")).rounded(4), Decimal(10));
 
-    // Summary rows belong to the session that asked for them.
+    // Summary rows belong to the call that asked for them and leave nothing behind.
     StockEngine other(t.db());
     other.goodsInoutSum(QDate(2020, 3, 1), QDate(2020, 3, 31), StockFilter::parse(QStringLiteral("goods=B")), false);
     const RowSet sum = e.goodsInoutSum(QDate(2020, 3, 5), QDate(2020, 3, 31), StockFilter::parse(QStringLiteral("goods=A")), false);
@@ -287,7 +287,7 @@ TEST_P(AuditSequenceTest, QueriesPricesAndSalesPosting)
     EXPECT_EQ(sum[0].decimal(QStringLiteral("QcQty")).rounded(4), Decimal(10));
     EXPECT_EQ(sum[0].decimal(QStringLiteral("InQty")).rounded(4), Decimal(10));
     EXPECT_EQ(sum[0].decimal(QStringLiteral("QmAmount")).rounded(4), Decimal(50));
-    EXPECT_EQ(t->scalar(QStringLiteral("select count(distinct sessionid) from GoodsinoutSum")).toInt(), 2);
+    EXPECT_EQ(t->scalar(QStringLiteral("select count(*) from GoodsinoutSum")).toInt(), 0);
 
     const RowSet ledger = e.queryGoodsInout(QStringLiteral("A"), QDate(2020, 3, 2), QDate(2020, 3, 31));
     ASSERT_EQ(ledger.size(), 2);
