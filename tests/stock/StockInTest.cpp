@@ -491,6 +491,34 @@ TEST_P(StockInTest, AChangeFromAnotherWorkstationIsNeverOverwritten)
     }
 }
 
+TEST_P(StockInTest, TheGoodsListNeedsTheSupplierFirst)
+{
+    TestDb t(backend());
+    auto w = enter(t);
+    QPointer<TFmStockIn> form = openWindow();
+    form->ActNew->trigger();
+    type(form, form->EdProvNo, QStringLiteral("P1"));
+    form->ActInsertSub->trigger();
+    TDBGridehEx *grid = form->DBGridDetail;
+    grid->setCurrentIndex(grid->model()->index(0, grid->columnOfField(QStringLiteral("Goodsid"))));
+    int listed = 0;
+    scripted->dialogs[QStringLiteral("TFmGoodsInfo")] = [&listed](QObject *) {
+        ++listed;
+        return 0;
+    };
+    type(form, form->EdProvNo, QString());
+    scripted->clear();
+    ASSERT_TRUE(grid->openDropDown());
+    EXPECT_EQ(scripted->lastMessage(), QStringLiteral("请先输入供应商!"));
+    EXPECT_EQ(listed, 0);
+    type(form, form->EdProvNo, QStringLiteral("P1"));
+    ASSERT_TRUE(grid->openDropDown());
+    EXPECT_EQ(listed, 1);
+    answer({MrYes});
+    form->ActCancel->trigger();
+    delete form;
+}
+
 TEST_P(StockInTest, AuditUpdatesThePurchaseOrderFromAllItsReceipts)
 {
     TestDb t(backend());
