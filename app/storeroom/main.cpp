@@ -9,6 +9,7 @@
 #include "FrameworkForms.h"
 #include "MasterDataForms.h"
 #include "StockForms.h"
+#include "QueryForms.h"
 #include "QueryLogForm.h"
 #include "MessageBoxes.h"
 #include "StoreroomApplication.h"
@@ -135,6 +136,7 @@ int main(int argc, char **argv)
     registerMasterDataForms(FormRegistry::instance());
     registerStockForms(FormRegistry::instance());
     registerQueryLogForms(FormRegistry::instance());
+    registerQueryForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);
