@@ -513,7 +513,7 @@ create table PurChase (
   EmpNo varchar(10),
   reqDeptid varchar(10),
   pDate @DATETIME@,
-  iState smallint not null default 0,
+  iState integer not null default 0,
   PurQty numeric(18,4) not null default 0,
   purAmt numeric(18,4) not null default 0,
   iPayState @BOOL@,
@@ -572,7 +572,7 @@ create table Quotedtl (
   price1 numeric(18,4) not null default 0,
   price2 varchar(100),
   remark varchar(200),
-  iflag smallint not null default 0,
+  iflag integer not null default 0,
   donedesc varchar(200)
 );
 create index ix_Quotedtl on Quotedtl (billno);
@@ -701,8 +701,8 @@ create table FMenuDtl (
   price2 numeric(18,4) not null default 0,
   price3 numeric(18,4) not null default 0,
   purprice numeric(18,4) not null default 0,
-  icalc smallint not null default 0,
-  itype smallint not null default 0,
+  icalc integer not null default 0,
+  itype integer not null default 0,
   Remark varchar(50),
   primary key (BillNo, ItemNo)
 );
@@ -713,5 +713,5 @@ create table rs_interface (
   dbname varchar(100),
   userid varchar(30),
   passwd varchar(200),
-  imod smallint not null default 1
+  imod integer not null default 1
 );

@@ -167,6 +167,14 @@ protected:
     QVBoxLayout *detailLayout() const { return detailLayout_; }
     QVBoxLayout *footLayout() const { return footLayout_; }
 
+    // Inside the save: refuses when another workstation audited the bill.
+    void lockUnaudited(Database &d);
+    // The stored head and lines of a bill as one text, to notice a change
+    // made by another workstation since this window loaded the bill.
+    QString storedBill(Database &d, const QVariant &key) const;
+    // storedBill() as this window loaded the current bill (null: none).
+    const QString &loadedBill() const { return loadedBill_; }
+
     bool OldNew = false, OldDelete = false, oldEdit = false, OldExportData = false, OldLayout = false,
          OldSearch = false, OldAudit = false, OldUnAudit = false, OldPrintDgrid = false, OldPrintDataSet = false,
          OldReportDesign = false, OldPrintFromFile = false;
@@ -182,11 +190,6 @@ private:
     {
         return FEditModes == EmInsert || FEditModes == EmModify || (AdsMaster && AdsMaster->isEditing());
     }
-    // Inside the save: refuses when another workstation audited the bill.
-    void lockUnaudited(Database &d);
-    // The stored head and lines of a bill as one text, to notice a change
-    // made by another workstation since this window loaded the bill.
-    QString storedBill(Database &d, const QVariant &key) const;
     void rememberLoadedBill();
     QString loadedBill_;
     void refreshMaster();

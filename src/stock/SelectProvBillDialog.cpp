@@ -163,6 +163,8 @@ void TFmSelectProvBill::queryDetail()
     AdsDetail->close();
     AdsDetail->setSql(kDetailSql, {AdsBill->isEmpty() ? QVariant(QString()) : AdsBill->value(QStringLiteral("BillNo"))});
     AdsDetail->open();
+    // Nothing is marked until the operator marks lines (none marked: all are taken).
+    DbgDetail->selectionModel()->clearSelection();
     DbgDetail->recalculateFooters();
 }
 

@@ -4,6 +4,8 @@
 #include "FormRegistry.h"
 #include "GoodsStockForm.h"
 #include "MonthFootForm.h"
+#include "PurPaymentForm.h"
+#include "PurchaseForm.h"
 #include "RepairDbForm.h"
 #include "SelectProvBillDialog.h"
 #include "StockCheckForm.h"
@@ -36,6 +38,8 @@ void registerStockForms(FormRegistry &registry)
     registry.add<TFmStockMove>(FormKind::MdiChild);
     registry.add<TFmStockRtn>(FormKind::MdiChild);
     registry.add<TFmStockBack>(FormKind::MdiChild);
+    registry.add<TFmPurchase>(FormKind::MdiChild);
+    registry.add<TfmpurPayment>(FormKind::MdiChild);
 }
 
 } // namespace storeroom

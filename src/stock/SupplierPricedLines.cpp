@@ -35,7 +35,7 @@ SupplierPricedLines::SupplierPricedLines(TMdFmBaseBill *bill, TDBGridehEx *grid,
     DataSet *lines = bill->AdsDetail;
     if (!lines) return;
     lines->addBeforeInsert([this](DataSet &) {
-        if (bill_->AdsMaster->text(QStringLiteral("ProvNo")).trimmed().isEmpty()) {
+        if (hooks_.supplierRequired && bill_->AdsMaster->text(QStringLiteral("ProvNo")).trimmed().isEmpty()) {
             MsgErrBox(QStringLiteral("请输入供应商..."));
             if (supplierEdit_) supplierEdit_->setFocus();
             return false;
@@ -58,7 +58,7 @@ SupplierPricedLines::SupplierPricedLines(TMdFmBaseBill *bill, TDBGridehEx *grid,
 
 bool SupplierPricedLines::dropDownAllowed()
 {
-    if (!bill_->AdsMaster->text(QStringLiteral("ProvNo")).trimmed().isEmpty()) return true;
+    if (!hooks_.supplierRequired || !bill_->AdsMaster->text(QStringLiteral("ProvNo")).trimmed().isEmpty()) return true;
     MsgErrBox(QStringLiteral("请先输入供应商!"));
     if (supplierEdit_) supplierEdit_->setFocus();
     return false;
@@ -153,11 +153,11 @@ void SupplierPricedLines::goodsChanged()
         {"Goodsid", "Goodsid"}, {"GoodsName", "CName"}, {"Unit", "Unit"}, {"Specs", "Specs"}, {"PdcAddr", "PdcAddr"}};
     for (const auto &[field, column] : copied)
         lines.setValue(QString::fromLatin1(field), row->value(QString::fromLatin1(column)), DataSet::Notify::No);
-    const Decimal quote = bill_->GetQuotePrice(goodsId, master.text(QStringLiteral("ProvNo")));
+    const Decimal quote = hooks_.price ? hooks_.price(goodsId) : bill_->GetQuotePrice(goodsId, master.text(QStringLiteral("ProvNo")));
     lines.setValue(QStringLiteral("Price"), quote.toVariant(), DataSet::Notify::No);
     qtyPriceChanged();
     // A quoted price cannot be overwritten; an unquoted one must be typed.
-    lines.setValue(QStringLiteral("bchange"), quote.isZero(), DataSet::Notify::No);
+    lines.setValue(QStringLiteral("bchange"), hooks_.price || quote.isZero(), DataSet::Notify::No);
     applyPriceAccess();
     if (hooks_.goodsEntered) hooks_.goodsEntered(goodsId);
 }

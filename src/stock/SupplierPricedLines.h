@@ -23,6 +23,19 @@ struct StockLineFigures {
     static StockLineFigures of(Decimal qty, Decimal price, int pointlen, int pointlenprc);
 };
 
+// What a bill adds to its supplier-priced lines.
+struct SupplierPricedLineHooks {
+    // After a goods item was filled into the current line.
+    std::function<void(const QString &goodsId)> goodsEntered;
+    // After quantity, price and amount of a line with goods were recomputed.
+    std::function<void(const QString &goodsId, const StockLineFigures &figures)> figuresChanged;
+    // The price a new goods line starts from; unset: the supplier's valid
+    // quote, which then locks the price. A price from here stays editable.
+    std::function<Decimal(const QString &goodsId)> price;
+    // A line (and the goods list) needs the bill's supplier first.
+    bool supplierRequired = true;
+};
+
 // The lines of a bill bought from the bill's supplier (stock-in, direct
 // issue): a line needs the supplier; a goods code (or name, bar code,
 // pinyin) fills the goods and takes the supplier's valid quote as its price,
@@ -32,12 +45,7 @@ struct StockLineFigures {
 class SupplierPricedLines : public QObject {
     Q_OBJECT
 public:
-    struct Hooks {
-        // After a goods item was filled into the current line.
-        std::function<void(const QString &goodsId)> goodsEntered;
-        // After quantity, price and amount of a line with goods were recomputed.
-        std::function<void(const QString &goodsId, const StockLineFigures &figures)> figuresChanged;
-    };
+    using Hooks = SupplierPricedLineHooks;
 
     // newLinePriceEditable: bchange of a new line before its goods is known.
     // Install before the bill registers its data sets.

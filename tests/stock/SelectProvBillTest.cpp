@@ -82,6 +82,19 @@ TEST_P(SelectProvBillTest, OffersOpenOrdersAndReturnsTheMarkedLines)
     EXPECT_EQ(args.value(6).toList().value(1).toMap().value(QStringLiteral("GoodsName")).toString(), QStringLiteral("食用油"));
     EXPECT_EQ(args.value(7).toList(), QVariantList{2});
     EXPECT_FALSE(args.value(8).toBool());
+
+    // Choosing without marking takes every line, even after moving between orders.
+    scripted->dialogs[QStringLiteral("TFmSelectProvBill")] = [](QObject *dialog) {
+        auto *d = qobject_cast<TFmSelectProvBill *>(dialog);
+        d->AdsBill->last();
+        d->AdsBill->first();
+        d->choose();
+        return 1;
+    };
+    args.clear();
+    ASSERT_TRUE(f->SelectProvBill(args));
+    EXPECT_TRUE(args.value(7).toList().isEmpty());
+    EXPECT_TRUE(args.value(8).toBool());
     delete f;
 }
 
