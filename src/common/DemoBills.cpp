@@ -131,6 +131,15 @@ void DemoBills::create(Database &db, const QDateTime &day)
             {at(16), at(16), QStringLiteral("01"), QStringLiteral("0505"), 8, QStringLiteral("1001"), QStringLiteral("多领退回")},
             fromStock(db, QStringLiteral("01"), 1, {"1"}));
 
+    // An audited purchase order for the main store, not yet received.
+    const QString order = addBill(db, QStringLiteral("Purchase"), QStringLiteral("PurChase"), QStringLiteral("purchaseDtl"),
+                                  {QStringLiteral("FDate"), QStringLiteral("CreateTime"), QStringLiteral("Deptid"), QStringLiteral("ProvNo"),
+                                   QStringLiteral("EmpNo"), QStringLiteral("iState"), QStringLiteral("iPayState"), QStringLiteral("Remark")},
+                                  {at(18).addDays(1), at(13), QStringLiteral("01"), QStringLiteral("S002"), QStringLiteral("1001"), 0, 0,
+                                   QStringLiteral("明日果蔬")},
+                                  quoted(db, QStringLiteral("S002"), 5, {"30", "20", "25", "15", "40"}));
+    db.exec(QStringLiteral("update PurChase set bTrans = 1, Transfer = ? where BillNo = ?"), {kAdmin, order});
+
     // A stocktake of the kitchen store, one line per lot, counted except the last.
     const QString check = BillNumbering(db).next(QStringLiteral("StockCheck"));
     db.exec(QStringLiteral("insert into StockCheck (BillNo, FDate, CreateTime, DeptId, EmpNo, bTrans, Creater, Remark) "

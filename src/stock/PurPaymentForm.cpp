@@ -1,6 +1,7 @@
 #include "PurPaymentForm.h"
 
 #include "DataSet.h"
+#include "DataSetServices.h"
 #include "Database.h"
 #include "DbGridEhEx.h"
 #include "IMainForm.h"
@@ -184,6 +185,8 @@ void TfmpurPayment::query()
     AdsQueryData->close();
     AdsQueryData->setSql(kOrderSql + where + QStringLiteral(" order by p.CreateTime desc, p.BillNo desc"), params);
     AdsQueryData->open();
+    DataSetServices::loadFieldProperty({QStringLiteral("PurChase")}, {AdsQueryData});
+    AdsQueryData->notifyFieldsChanged();
     SetGridFooter(DbgBill, {QStringLiteral("BillNo"), QStringLiteral("ProvNo"), QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt"),
                             QStringLiteral("PurQty"), QStringLiteral("purAmt")},
                   {5, 3, 1, 1, 1, 1});
@@ -198,6 +201,8 @@ void TfmpurPayment::refreshDetail()
     if (!ChkShowDetail->isChecked() || !AdsQueryData || !AdsQueryData->isOpen() || AdsQueryData->isEmpty()) return;
     AdsDetail->setSql(kLineSql, {AdsQueryData->text(QStringLiteral("BillNo"))});
     AdsDetail->open();
+    DataSetServices::loadFieldProperty({QStringLiteral("purchaseDtl")}, {AdsDetail});
+    AdsDetail->notifyFieldsChanged();
     SetGridFooter(DbgDetail, {QStringLiteral("GoodsName"), QStringLiteral("Qty"), QStringLiteral("Amount")}, {5, 1, 1});
     DbgDetail->recalculateFooters();
 }

@@ -17,7 +17,7 @@ TEST_P(DemoBillsTest, ADayOfBillsKeepsTheBooksTrue)
 {
     TestDb t(backend(), TestDb::Content::Demo);
     DemoBills::create(t.db(), QDateTime::currentDateTime());
-    for (const char *table : {"StockIn", "StockOut", "StockMove", "StockQum", "StockReturn", "StockBack", "StockCheck"})
+    for (const char *table : {"StockIn", "StockOut", "StockMove", "StockQum", "StockReturn", "StockBack", "StockCheck", "PurChase"})
         EXPECT_GT(t->scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0) << table;
     EXPECT_GT(t->scalar(QStringLiteral("select count(*) from StockIn where bTrans = 1")).toInt(), 0);
     EXPECT_GT(t->scalar(QStringLiteral("select count(*) from GoodsStock")).toInt(), 0);

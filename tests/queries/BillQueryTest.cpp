@@ -216,6 +216,8 @@ TEST_P(BillQueryTest, PurchaseOrders)
     const QStringList goods = bills(t, QStringLiteral("select Goodsid from Goods order by Goodsid limit 2"));
     ASSERT_EQ(goods.size(), 2);
     const QString name2 = t->scalar(QStringLiteral("select cName from Goods where Goodsid = ?"), {goods[1]}).toString();
+    t->exec(QStringLiteral("delete from purchaseDtl"));   // only the two orders below
+    t->exec(QStringLiteral("delete from PurChase"));
     auto order = [&](const char *no, QDate date, QDateTime made, const char *dept, int state, const QString &item) {
         t->exec(QStringLiteral("insert into PurChase (BillNo, FDate, CreateTime, Deptid, ProvNo, iState, bTrans, Creater) "
                                "values (?, ?, ?, ?, 'S001', ?, 0, 'admin')"),
