@@ -11,6 +11,7 @@
 #include "StockForms.h"
 #include "QueryForms.h"
 #include "QueryLogForm.h"
+#include "ReportForms.h"
 #include "MessageBoxes.h"
 #include "StoreroomApplication.h"
 #include "UserLogonDialog.h"
@@ -137,6 +138,7 @@ int main(int argc, char **argv)
     registerStockForms(FormRegistry::instance());
     registerQueryLogForms(FormRegistry::instance());
     registerQueryForms(FormRegistry::instance());
+    registerReportForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);
