@@ -237,8 +237,12 @@ void DataSet::open()
     QString sql = sql_;
     const QVariantList params = boundParams(sql);
     const BoundSql statement = mergeCondition({sql, params}, condition_, conditionParams_);
-    const RowSet result = db_.select(statement.sql, statement.params);
+    openRows(db_.select(statement.sql, statement.params));
+}
 
+void DataSet::openRows(const RowSet &result)
+{
+    if (isEditing()) cancel();
     emit aboutToReset();
     buildFields(result.columns, result);
     // Position of each field's column in the result.

@@ -77,6 +77,8 @@ public:
     // Runs the statement; throws DbError. Field definitions of columns that
     // were already known (captions, flags, handlers) are kept.
     void open();
+    // Shows rows computed elsewhere (the stock engine's results) as the result.
+    void openRows(const RowSet &rows);
     void close();
     bool isOpen() const { return state_ != State::Inactive; }
     // Reopens and returns to the current row by its key (else its position).

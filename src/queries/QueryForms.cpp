@@ -3,6 +3,10 @@
 #include "BillQueryForms.h"
 #include "FormRegistry.h"
 #include "MasterQueryForms.h"
+#include "CommonDialogs.h"
+#include "StockStatForms.h"
+
+#include <QPointer>
 
 namespace storeroom {
 
@@ -19,6 +23,16 @@ void registerQueryForms(FormRegistry &registry)
     registry.add<TFmQueryEmp>(FormKind::MdiChild);
     registry.add<TFmQueryGoodsInfo>(FormKind::MdiChild);
     registry.add<TFmQueryProvider>(FormKind::MdiChild);
+    registry.add<TFmQryGoodsinout>(FormKind::MdiChild);
+    registry.add<TFmQryGoodsinoutEx>(FormKind::MdiChild);
+    registry.add<TFmStatGdsInoutSum>(FormKind::MdiChild);
+    // The common service's single-goods movements, opened from bills and stock windows.
+    DialogRegistry::instance().add(DTlQryGoodsinout, std::function<QVariant(QVariantList &)>([](QVariantList &args) {
+        QPointer<TFmQryGoodsinoutEx> form = new TFmQryGoodsinoutEx;
+        form->QryGoodsinout(args.value(0).toString(), args.value(1).toString());
+        if (form) form->deleteLater();
+        return QVariant(true);
+    }));
 }
 
 } // namespace storeroom
