@@ -105,6 +105,31 @@ void TBaseQueryFrm::clearNameWithCode(QLineEdit *codeBox, QLineEdit *nameBox)
     QObject::connect(codeBox, &QLineEdit::textChanged, nameBox, [codeBox, nameBox] { DoClearEdBtn(codeBox, nameBox); });
 }
 
+QWidget *TBaseQueryFrm::codeRow(const QString &objectName, QLineEdit **code, QLineEdit **name, const std::function<void()> &pick)
+{
+    auto *row = new QWidget(PanelBDS);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    *code = new QLineEdit(row);
+    (*code)->setObjectName(objectName);
+    layout->addWidget(*code, 1);
+    if (pick) {
+        auto *button = new QToolButton(row);
+        button->setText(QStringLiteral("..."));
+        connect(button, &QToolButton::clicked, this, [this, pick] { guarded(pick); });
+        layout->addWidget(button);
+    }
+    if (name) {
+        *name = new QLineEdit(row);
+        (*name)->setObjectName(objectName + QStringLiteral("Name"));
+        (*name)->setReadOnly(true);
+        layout->addWidget(*name, 1);
+        clearNameWithCode(*code, *name);
+    }
+    return row;
+}
+
 bool TBaseQueryFrm::checkViewDetail()
 {
     if (!AdsQueryData || !AdsQueryData->isOpen()) {

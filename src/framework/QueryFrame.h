@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "BaseForm.h"
 
 class QLineEdit;
@@ -38,6 +40,10 @@ public:
     static void DoClearEdBtn(QLineEdit *codeBox, QLineEdit *nameBox);
     // Connects DoClearEdBtn to the code box's changes.
     static void clearNameWithCode(QLineEdit *codeBox, QLineEdit *nameBox);
+    // A condition row of the panel: a code box, a "..." button running pick
+    // (when given) and a read-only name box cleared with the code (when name
+    // is given). Returns the row; *code gets the code box.
+    QWidget *codeRow(const QString &objectName, QLineEdit **code, QLineEdit **name, const std::function<void()> &pick);
 
     // True when details may be shown (an open, non-empty result); else the
     // error box and false. Screens call it first in their details handler.

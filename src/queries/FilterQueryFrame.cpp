@@ -84,27 +84,8 @@ void TFilterQueryFrm::place(const QString &label, QWidget *box)
 QLineEdit *TFilterQueryFrm::newCodeRow(const QString &label, const QString &objectName, QLineEdit **name,
                                      const std::function<void()> &pickAction)
 {
-    auto *row = new QWidget(PanelBDS);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *code = new QLineEdit(row);
-    code->setObjectName(objectName);
-    layout->addWidget(code, 1);
-    if (pickAction) {
-        auto *button = new QToolButton(row);
-        button->setText(QStringLiteral("..."));
-        connect(button, &QToolButton::clicked, this, [this, pickAction] { guarded(pickAction); });
-        layout->addWidget(button);
-    }
-    if (name) {
-        *name = new QLineEdit(row);
-        (*name)->setObjectName(objectName + QStringLiteral("Name"));
-        (*name)->setReadOnly(true);
-        layout->addWidget(*name, 1);
-        clearNameWithCode(code, *name);
-    }
-    place(label, row);
+    QLineEdit *code = nullptr;
+    place(label, codeRow(objectName, &code, name, pickAction));
     return code;
 }
 

@@ -110,27 +110,8 @@ void TStockStatFrm::addDateRange(const QString &label)
 QLineEdit *TStockStatFrm::addCodeBox(const QString &label, const QString &objectName, QLineEdit **name,
                                      const std::function<void()> &pick)
 {
-    auto *row = new QWidget(PanelBDS);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *code = new QLineEdit(row);
-    code->setObjectName(objectName);
-    layout->addWidget(code, 1);
-    if (pick) {
-        auto *button = new QToolButton(row);
-        button->setText(QStringLiteral("..."));
-        connect(button, &QToolButton::clicked, this, [this, pick] { guarded(pick); });
-        layout->addWidget(button);
-    }
-    if (name) {
-        *name = new QLineEdit(row);
-        (*name)->setObjectName(objectName + QStringLiteral("Name"));
-        (*name)->setReadOnly(true);
-        layout->addWidget(*name, 1);
-        clearNameWithCode(code, *name);
-    }
-    place(label, row);
+    QLineEdit *code = nullptr;
+    place(label, codeRow(objectName, &code, name, pick));
     return code;
 }
 
