@@ -765,25 +765,53 @@ void TMdFmBaseBill::ActAuditExecute()
         MsgErrBox(QStringLiteral("当前单据日期小于系统启用日期,不能审核当前单据."));
         return;
     }
-    if (l.ckDate.isValid()
-        && (l.ckDate.date().year() != FMasterDate.date().year() || l.ckDate.date().month() != FMasterDate.date().month())
+    if (outsideCurrentPeriod()
         && MsgYesnoBox(QStringLiteral("现在审核的单据不在当前帐期内\r\n帐单日期[") + FMasterDate.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                        + QStringLiteral("\r\n]=====>是否继续?"))
                != MrYes)
         return;
     if (MsgYesnoBox(QStringLiteral("审核后当前单据不能删除修改,是否审核当前单据?")) != MrYes) return;
+    runAuditCommand(&TMdFmBaseBill::Audit, QStringLiteral("当前月份已作月结或单据日期已过月结日期!不能审核单据!"),
+                    QStringLiteral("审核成功!"));
+}
+
+void TMdFmBaseBill::showMovementsOnDoubleClick(TDBGridehEx *grid, const QString &storeField)
+{
+    showMovementsOnDoubleClick(grid, [this, storeField] { return AdsMaster->text(storeField); });
+}
+
+void TMdFmBaseBill::showMovementsOnDoubleClick(TDBGridehEx *grid, const std::function<QString()> &storeRoom)
+{
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this, storeRoom] {
+        guarded([this, storeRoom] {
+            const QString goods = AdsDetail ? AdsDetail->text(QStringLiteral("Goodsid")) : QString();
+            if (!goods.isEmpty() && function()) function()->QryGoodsinout(goods, storeRoom());
+        });
+    });
+}
+
+bool TMdFmBaseBill::outsideCurrentPeriod() const
+{
+    const QDateTime &current = logon().ckDate;
+    return current.isValid()
+           && (current.date().year() != FMasterDate.date().year() || current.date().month() != FMasterDate.date().month());
+}
+
+void TMdFmBaseBill::runAuditCommand(bool (TMdFmBaseBill::*work)(QString &), const QString &closedMessage,
+                                    const QString &doneMessage)
+{
     sAuditMsg.clear();
     if (FbCheck && !FCanDo()) {
-        MsgErrBox(QStringLiteral("当前月份已作月结或单据日期已过月结日期!不能审核单据!"));
+        MsgErrBox(closedMessage);
         return;
     }
     RememberKey();
-    if (!Audit(sAuditMsg)) {
+    if (!(this->*work)(sAuditMsg)) {
         MsgErrBox(sAuditMsg);
         return;
     }
     ReloadAndLocate();
-    MsginfoBox(QStringLiteral("审核成功!"));
+    MsginfoBox(doneMessage);
 }
 
 void TMdFmBaseBill::ActUnAuditExecute()
@@ -796,24 +824,10 @@ void TMdFmBaseBill::ActUnAuditExecute()
     } reset{bCheck};
     if (AdsMaster->hasField(QStringLiteral("FDate")))
         FMasterDate = AdsMaster->dateTime(QStringLiteral("FDate"));
-    const LogonInfo &l = logon();
-    if (l.ckDate.isValid()
-        && (l.ckDate.date().year() != FMasterDate.date().year() || l.ckDate.date().month() != FMasterDate.date().month())
-        && MsgYesnoBox(QStringLiteral("现在反审核的单据不在当前帐期内,是否继续?")) != MrYes)
-        return;
+    if (outsideCurrentPeriod() && MsgYesnoBox(QStringLiteral("现在反审核的单据不在当前帐期内,是否继续?")) != MrYes) return;
     if (MsgYesnoBox(QStringLiteral("是否反审核当前单据?")) != MrYes) return;
-    sAuditMsg.clear();
-    if (FbCheck && !FCanDo()) {
-        MsgErrBox(QStringLiteral("当前月份已作月结或单据日期已过月结日期!不能反审核单据!"));
-        return;
-    }
-    RememberKey();
-    if (!UnAudit(sAuditMsg)) {
-        MsgErrBox(sAuditMsg);
-        return;
-    }
-    ReloadAndLocate();
-    MsginfoBox(QStringLiteral("反审核成功!"));
+    runAuditCommand(&TMdFmBaseBill::UnAudit, QStringLiteral("当前月份已作月结或单据日期已过月结日期!不能反审核单据!"),
+                    QStringLiteral("反审核成功!"));
 }
 
 // ---- showing a requested bill --------------------------------------------------

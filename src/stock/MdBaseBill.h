@@ -161,6 +161,15 @@ protected:
     }
 
     void setEditModes(TEditModes mode);
+    // Double-clicking a line with goods opens the goods' movements in the
+    // store-room the bill names (by head field, or as computed).
+    void showMovementsOnDoubleClick(TDBGridehEx *grid, const QString &storeField);
+    void showMovementsOnDoubleClick(TDBGridehEx *grid, const std::function<QString()> &storeRoom);
+    // The bill's date lies outside the logon's current accounting month.
+    bool outsideCurrentPeriod() const;
+    // The common end of audit and un-audit: closed-period check, the bill's
+    // work, reload and the success message.
+    void runAuditCommand(bool (TMdFmBaseBill::*work)(QString &), const QString &closedMessage, const QString &doneMessage);
     void reloadDetail();
     void SaveActionRights();
     QVBoxLayout *masterLayout() const { return masterLayout_; }

@@ -149,12 +149,7 @@ TFmPurchase::TFmPurchase(QWidget *parent) : TMdFmBaseBill(parent)
     detailLayout()->addWidget(DBGridDetail);
 
     // A line's goods: its movements in the order's store-room.
-    connect(DBGridDetail, &QAbstractItemView::doubleClicked, this, [this] {
-        guarded([this] {
-            const QString goods = AdsDetail ? AdsDetail->text(QStringLiteral("Goodsid")) : QString();
-            if (!goods.isEmpty() && function()) function()->QryGoodsinout(goods, AdsMaster->text(QStringLiteral("Deptid")));
-        });
-    });
+    showMovementsOnDoubleClick(DBGridDetail, QStringLiteral("Deptid"));
 
     if (!AdsMaster) return;
     AdsMaster->setSql(kMasterSql);

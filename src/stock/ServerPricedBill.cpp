@@ -84,12 +84,7 @@ TServerPricedBill::TServerPricedBill(ServerPricedBillSetup setup, QWidget *paren
     DBGridDetail->setObjectName(QStringLiteral("DBGridDetail"));
     detailLayout()->addWidget(DBGridDetail);
     // A line's goods: its movements in the bill's store-room.
-    connect(DBGridDetail, &QAbstractItemView::doubleClicked, this, [this] {
-        guarded([this] {
-            const QString goods = AdsDetail ? AdsDetail->text(kGoods) : QString();
-            if (!goods.isEmpty() && function()) function()->QryGoodsinout(goods, storeRoom());
-        });
-    });
+    showMovementsOnDoubleClick(DBGridDetail, [this] { return storeRoom(); });
     if (!AdsMaster) return;
     AdsMaster->setSql(masterSql(setup_));
     AdsDetail->setSql(QStringLiteral("select d.BillNo, d.ItemNo, d.Goodsid, g.CName GoodsName, g.Specs, g.PdcAddr Pdcaddr, d.Unit, "

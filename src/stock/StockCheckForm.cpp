@@ -139,12 +139,7 @@ TFmStockCheck::TFmStockCheck(QWidget *parent) : TMdFmBaseBill(parent)
     DBGridDetail->setObjectName(QStringLiteral("DBGridDetail"));
     DBGridDetail->setItemDelegate(new StocktakeLineDelegate(this, DBGridDetail));
     detailLayout()->addWidget(DBGridDetail);
-    connect(DBGridDetail, &QAbstractItemView::doubleClicked, this, [this] {
-        guarded([this] {
-            const QString goods = AdsDetail ? AdsDetail->text(QStringLiteral("Goodsid")) : QString();
-            if (!goods.isEmpty() && function()) function()->QryGoodsinout(goods, AdsMaster->text(QStringLiteral("DeptId")));
-        });
-    });
+    showMovementsOnDoubleClick(DBGridDetail, QStringLiteral("DeptId"));
     connect(BtnEmp, &QToolButton::clicked, this, [this] { guarded([this] { pickEmployee(); }); });
     connect(EdFind, &QLineEdit::textChanged, this, [this](const QString &text) { guarded([this, text] { findGoods(text); }); });
 

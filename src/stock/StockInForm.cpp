@@ -105,12 +105,7 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
     MdToolBar->insertAction(ActInsertSub, ActImport);
     connect(ActImport, &QAction::triggered, this, [this] { guarded([this] { ActImportExecute(); }); });
     // A line's goods: its movements in the bill's store-room.
-    connect(DBGridDetail, &QAbstractItemView::doubleClicked, this, [this] {
-        guarded([this] {
-            const QString goods = AdsDetail ? AdsDetail->text(QStringLiteral("Goodsid")) : QString();
-            if (!goods.isEmpty() && function()) function()->QryGoodsinout(goods, AdsMaster->text(QStringLiteral("Deptid")));
-        });
-    });
+    showMovementsOnDoubleClick(DBGridDetail, QStringLiteral("Deptid"));
     connect(BtnDept, &QToolButton::clicked, this, [this] { guarded([this] { pickDepart(); }); });
     connect(BtnProv, &QToolButton::clicked, this, [this] { guarded([this] { pickProvider(); }); });
     connect(BtnAccepter, &QToolButton::clicked, this, [this] { guarded([this] { pickAccepter(); }); });

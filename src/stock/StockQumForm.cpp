@@ -104,12 +104,7 @@ TFmStockQum::TFmStockQum(QWidget *parent) : TMdFmBaseBill(parent)
     DBGridDetail->setObjectName(QStringLiteral("DBGridDetail"));
     detailLayout()->addWidget(DBGridDetail);
     // A line's goods: its movements for the receiving department.
-    connect(DBGridDetail, &QAbstractItemView::doubleClicked, this, [this] {
-        guarded([this] {
-            const QString goods = AdsDetail ? AdsDetail->text(QStringLiteral("Goodsid")) : QString();
-            if (!goods.isEmpty() && function()) function()->QryGoodsinout(goods, AdsMaster->text(QStringLiteral("Deptid")));
-        });
-    });
+    showMovementsOnDoubleClick(DBGridDetail, QStringLiteral("Deptid"));
 
     if (!AdsMaster) return;
     AdsMaster->setSql(kMasterSql);
