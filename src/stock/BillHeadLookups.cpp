@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace storeroom {
@@ -75,11 +76,7 @@ std::optional<BillHeadLookups::Found> BillHeadLookups::find(Database &d, HeadCod
 void BillHeadLookups::typed(const Entry &entry)
 {
     if (browsing() || busy_) return;
-    busy_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{busy_};
+    const QScopedValueRollback<bool> reset(busy_, true);
     DataSet &master = *bill_->AdsMaster;
     const QString text = master.text(entry.field).trimmed();
     if (text.isEmpty()) {

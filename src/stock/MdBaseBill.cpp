@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -408,11 +409,7 @@ void TMdFmBaseBill::ActNewExecute()
 void TMdFmBaseBill::ActEditExecute()
 {
     TBaseFm::ActEditExecute();
-    bCheck = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{bCheck};
+    const QScopedValueRollback<bool> reset(bCheck, true);
     if (CheckStatus()) {
         MsgErrBox(QStringLiteral("当前记录已审核,不能修改当前记录!"));
         return;
@@ -465,11 +462,7 @@ void TMdFmBaseBill::rememberLoadedBill()
 void TMdFmBaseBill::ActDeleteExecute()
 {
     if (!AdsMaster || AdsMaster->isEmpty()) return;
-    bCheck = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{bCheck};
+    const QScopedValueRollback<bool> reset(bCheck, true);
     if (CheckStatus()) {
         MsgErrBox(QStringLiteral("当前记录已审核,不能删除当前记录!"));
         return;
@@ -753,11 +746,7 @@ void TMdFmBaseBill::ActAuditExecute()
     if (!AdsMaster || AdsMaster->isEmpty() || FEditModes != EmBrowse) return;
     BeforeAudit();
     if (AdsMaster->isEmpty()) return;
-    bCheck = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{bCheck};
+    const QScopedValueRollback<bool> reset(bCheck, true);
     if (AdsMaster->hasField(QStringLiteral("FDate")))
         FMasterDate = AdsMaster->dateTime(QStringLiteral("FDate"));
     const LogonInfo &l = logon();
@@ -817,11 +806,7 @@ void TMdFmBaseBill::runAuditCommand(bool (TMdFmBaseBill::*work)(QString &), cons
 void TMdFmBaseBill::ActUnAuditExecute()
 {
     if (!AdsMaster || AdsMaster->isEmpty() || FEditModes != EmBrowse) return;
-    bCheck = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{bCheck};
+    const QScopedValueRollback<bool> reset(bCheck, true);
     if (AdsMaster->hasField(QStringLiteral("FDate")))
         FMasterDate = AdsMaster->dateTime(QStringLiteral("FDate"));
     if (outsideCurrentPeriod() && MsgYesnoBox(QStringLiteral("现在反审核的单据不在当前帐期内,是否继续?")) != MrYes) return;
@@ -836,11 +821,7 @@ void TMdFmBaseBill::ViewDetailData(const QString &, const QString &primaryKey, c
                                    const QString &goodsId)
 {
     if (primaryKey.isEmpty() || !AdsMaster) return;
-    bCancelTip = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{bCancelTip};
+    const QScopedValueRollback<bool> reset(bCancelTip, true);
     if (!AdsMaster->isOpen()) refreshMaster();
     const bool shown = AdsMaster->hasField(primaryKey) && !AdsMaster->isEmpty()
         && AdsMaster->text(primaryKey).compare(primaryVal, Qt::CaseInsensitive) == 0;

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace storeroom {
@@ -245,11 +246,7 @@ QString TServerPricedBill::storeRoom() const
 void TServerPricedBill::masterCodeChanged(const QString &field)
 {
     if (FEditModes == EmBrowse || masterLookup_) return;
-    masterLookup_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{masterLookup_};
+    const QScopedValueRollback<bool> reset(masterLookup_, true);
     const auto code = std::find_if(setup_.codes.cbegin(), setup_.codes.cend(),
                                    [&](const HeadCode &c) { return c.field.compare(field, Qt::CaseInsensitive) == 0; });
     if (code == setup_.codes.cend()) return;

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -358,11 +359,7 @@ QColor TFmStockCheck::lineColor(int row) const
 void TFmStockCheck::employeeChanged()
 {
     if (FEditModes == EmBrowse || lookingUp_) return;
-    lookingUp_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{lookingUp_};
+    const QScopedValueRollback<bool> reset(lookingUp_, true);
     const QString typed = AdsMaster->text(QStringLiteral("EmpNo")).trimmed();
     const auto row = typed.isEmpty() ? std::nullopt
                                      : db().selectOne(QStringLiteral("select EmpNo, EmpCName from Employees "
