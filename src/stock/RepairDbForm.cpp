@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace storeroom {
@@ -116,31 +115,13 @@ TFmRepairDb::TFmRepairDb(QWidget *parent) : TBaseFm(parent)
 void TFmRepairDb::showRows(const RowSet &rows)
 {
     if (!AdsResult) return;
-    // An empty statement of the engine's columns gives the fields; the rows
-    // are then appended and kept as read.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    QStringList columns;
-    for (const QString &c : rows.columns)
-        if (plainName.match(c).hasMatch()) columns << QStringLiteral("null as ") + c;
-    if (columns.isEmpty()) columns << QStringLiteral("null as Goodsid");
     AdsResult->close();
-    AdsResult->setReadOnly(false);
-    AdsResult->setSql(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" where 1 = 0"));
-    AdsResult->open();
+    AdsResult->openRows(rows);
     for (const QString &c : kDecimalColumns)
         if (AdsResult->hasField(c)) AdsResult->setFieldType(c, FieldType::Decimal, 4);
     for (const QString &c : kIntegerColumns)
         if (AdsResult->hasField(c)) AdsResult->setFieldType(c, FieldType::Integer);
     if (AdsResult->hasField(QStringLiteral("FDate"))) AdsResult->setFieldType(QStringLiteral("FDate"), FieldType::DateTime);
-    for (const Row &r : rows) {
-        AdsResult->append();
-        for (int i = 0; i < rows.columns.size(); ++i)
-            if (AdsResult->hasField(rows.columns[i]))
-                AdsResult->setValue(rows.columns[i], r.value(i), DataSet::Notify::No);
-        AdsResult->post();
-    }
-    AdsResult->commitUpdates();
-    AdsResult->setReadOnly(true);
     AdsResult->first();
 }
 
