@@ -2,6 +2,7 @@
 #include "AccountFile.h"
 #include "AppHome.h"
 #include "Database.h"
+#include "PrintCommand.h"
 #include "StockEngine.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ QString cell(const QVariant &value)
 
 int main(int argc, char **argv)
 {
+    if (isPrintCommand(argc, argv)) return runPrintCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -4,7 +4,11 @@
 #include "DataSet.h"
 #include "ExportForm.h"
 #include "FormRegistry.h"
+#include "FormServices.h"
+#include "QueryDialog.h"
+#include "ReportDesign.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace storeroom {
@@ -16,6 +20,38 @@ QPointer<TfmExport> &exportWindow()
 {
     static QPointer<TfmExport> window;
     return window;
+}
+
+QList<DataSet *> dataSetsOf(const QVariant &value)
+{
+    QList<DataSet *> dataSets;
+    for (QObject *o : value.value<QList<QObject *>>())
+        if (auto *d = qobject_cast<DataSet *>(o)) dataSets << d;
+    return dataSets;
+}
+
+// Arguments: "print" | "design" | "file" | "noshow", the data sets, then
+// print: title, mid, did, variables[, log table, bill number];
+// design: title, mid, did, variables; file: title, file name, variables;
+// noshow: report id, variables, log table, bill number.
+QVariant runReportWindow(QVariantList &args)
+{
+    const QString mode = args.value(0).toString();
+    const QList<DataSet *> dataSets = dataSetsOf(args.value(1));
+    TFmReportDesign window(QApplication::activeWindow());
+    IReportPrint &report = window;
+    if (mode == QLatin1String("design"))
+        report.ssDataSetReportDesign(args.value(2).toString(), args.value(3).toString(), args.value(4).toString(), dataSets,
+                                     args.value(5).toStringList());
+    else if (mode == QLatin1String("file"))
+        report.ssDataSetReportPrintFromFile(args.value(2).toString(), args.value(3).toString(), dataSets, args.value(4).toStringList());
+    else if (mode == QLatin1String("noshow"))
+        report.ssDataSetRePortPrintNoShow(args.value(2).toString(), dataSets, args.value(3).toStringList(), args.value(4).toString(),
+                                          args.value(5).toString());
+    else
+        report.ssDataSetReportPrint(args.value(2).toString(), args.value(3).toString(), args.value(4).toString(), dataSets,
+                                    args.value(5).toStringList(), args.value(6).toString(), args.value(7).toString());
+    return true;
 }
 
 } // namespace
@@ -31,6 +67,8 @@ void registerReportForms(FormRegistry &registry)
         if (!exportWindow()) exportWindow() = new TfmExport;
         return QVariant(exportWindow()->ExportData(dataSets, args.value(1).toStringList()));
     }));
+    DialogRegistry::instance().add(DtlReportPrint, std::function<QVariant(QVariantList &)>(runReportWindow));
+    FormServices::setQueryDialog([](TKVQQuery &query) { return TKVQQDlgFrm::execute(query); });
 }
 
 } // namespace storeroom
