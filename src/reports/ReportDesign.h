@@ -91,7 +91,7 @@ public:
     QLabel *LblPreview = nullptr;
     QLabel *LblBand = nullptr;
 
-protected:
+    // Closing asks to save a changed template (cancel keeps the designer open).
     void reject() override;
 
 private:

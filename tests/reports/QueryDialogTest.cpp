@@ -81,8 +81,12 @@ TEST_P(QueryDialogTest, EdgeCasesRunOnTheDatabase)
             dialog.addCondition();
         }
         EXPECT_EQ(ui->lastMessage(), QString::fromUtf8(c.message));
-        if (*c.entry) EXPECT_EQ(dialog.EdValue->text(), QString::fromUtf8(c.entry));
-        if (*c.readable) EXPECT_TRUE(dialog.MmExpr->toPlainText().contains(QString::fromUtf8(c.readable))) << dialog.MmExpr->toPlainText().toStdString();
+        if (*c.entry) {
+            EXPECT_EQ(dialog.EdValue->text(), QString::fromUtf8(c.entry));
+        }
+        if (*c.readable) {
+            EXPECT_TRUE(dialog.MmExpr->toPlainText().contains(QString::fromUtf8(c.readable))) << dialog.MmExpr->toPlainText().toStdString();
+        }
         if (*c.message) continue;
         dialog.run();
         ASSERT_TRUE(dialog.accepted());

@@ -96,7 +96,6 @@ TEST_F(ReportWindowTest, ChooserPreselectsAndTicksByTheEntryFlag)
     design.section = section;
     TfrmSelRep designer(s, design);
     EXPECT_EQ(designer.LvReport->topLevelItem(0)->text(0), QStringLiteral("新增"));
-    EXPECT_FALSE(designer.BtnPrint->isVisible() && false);
     // Design mode preselects the row after "index": the second template.
     EXPECT_EQ(designer.LvReport->currentItem()->text(0), QStringLiteral("乙"));
     designer.LvReport->setCurrentItem(designer.LvReport->topLevelItem(0));
