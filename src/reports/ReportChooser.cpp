@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -107,6 +108,8 @@ TfrmSelRep::TfrmSelRep(ReportSlots &reportSlots, ReportJob &job, QWidget *parent
     fill();
     preselect();
     selectionChanged();
+    // Screenshots only (scripts/screenshot): go on to the preview or the designer.
+    if (qEnvironmentVariable("STOREROOM_SCREENSHOT_CHOOSER") == QLatin1String("ok")) QTimer::singleShot(300, this, &TfrmSelRep::ok);
 }
 
 void TfrmSelRep::fill()

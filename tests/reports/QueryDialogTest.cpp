@@ -54,8 +54,8 @@ TEST_P(QueryDialogTest, EdgeCasesRunOnTheDatabase)
     ScopedScriptedInteraction ui;
     const DialogCase cases[] = {
         {"number and left-like, last connector cut",
-         {{0, "= (等于)", "5"}, {1, "左Like (左边像)", "O'", "OR (或者)"}},
-         "", "", "名称 左边像 'O'''", " where MaxStock = 5 and CName like 'O''%'"},
+         {{0, "= (等于)", "2"}, {1, "左Like (左边像)", "O'", "OR (或者)"}},
+         "", "", "名称 左边像 'O'''", " where MaxStock = 2 and CName like 'O''%'"},
         {"no condition is accepted and empty", {}, "", "", "", ""},
         {"quote in a text value", {{1, "= (等于)", "O'Brien"}}, "", "", "", " where CName = 'O''Brien'"},
         {"empty item in an In list", {{0, "In (在...中)", ",1,,2,"}}, "不合法的值!", ",1,,2,", "", ""},
