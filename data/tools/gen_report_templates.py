@@ -90,7 +90,7 @@ def bill(kind, title, head, columns, handler):
         col += span
         bottom = y
     header_height = bottom + 8
-    fixed = [("序号", "[LINE]", 10, "center", ""), ("物品编号", "[%sGoodsid]" % D, 26, "left", ""),
+    fixed = [("序号", "[LINE]", 10, "center", ""), ("物品编号", "[%sGoodsid]" % D, 30, "left", ""),
              ("物品名称", "[%sGoodsName]" % D, 0, "left", ""), ("规格", "[%sSpecs]" % D, 16, "left", ""),
              ("单位", "[%sUnit]" % D, 12, "center", "")]
     cols = fixed + [(c, "[%s%s]" % (D, f), w, "right", fmt) for c, f, w, fmt, _ in columns]
@@ -101,7 +101,7 @@ def bill(kind, title, head, columns, handler):
     sums = {f for _, f, _, _, s in columns if s}
     for i, (caption, expr, w, align, fmt) in enumerate(cols):
         head_cells.append(text(x, 0, w, 7, caption, align="center", bold=True, frame=True))
-        line_cells.append(text(x, 0, w, 6.5, expr, align=align, frame=True, fmt=fmt))
+        line_cells.append(text(x, 0, w, 6.5, expr, align=align, size=9, frame=True, fmt=fmt))
         field = expr[len(D) + 1:-1] if expr.startswith("[" + D) else ""
         total = "合计" if i == 2 else ("[SUM(%s%s)]" % (D, field) if field in sums else "")
         total_cells.append(text(x, 0, w, 7, total, align="right" if field else "center", bold=True, frame=True,

@@ -58,6 +58,7 @@ TKVQQDlgFrm::TKVQQDlgFrm(TKVQQuery &query, QWidget *parent) : QDialog(parent), q
     CbBool->addItems({QStringLiteral("0"), QStringLiteral("1")});
     CbLogic = new QComboBox(this);
     CbLogic->addItems(TKVQQuery::connectors());
+    for (QWidget *w : std::initializer_list<QWidget *>{EdValue, DtValue, CbBool}) w->setMinimumWidth(160);
     auto *compareBox = new QVBoxLayout;
     compareBox->addWidget(new QLabel(QStringLiteral("比较符"), this));
     compareBox->addWidget(CbCompare);
@@ -75,14 +76,14 @@ TKVQQDlgFrm::TKVQQDlgFrm(TKVQQuery &query, QWidget *parent) : QDialog(parent), q
     row->addLayout(logicBox);
     row->addWidget(ChkRight);
     left->addLayout(row);
-    body->addLayout(left, 1);
+    body->addLayout(left, 3);
     auto *group = new QGroupBox(QStringLiteral("查询表达式"), this);
     auto *groupLayout = new QVBoxLayout(group);
     MmExpr = new QPlainTextEdit(group);
     MmExpr->setReadOnly(true);
     MmExpr->setObjectName(QStringLiteral("MmExpr"));
     groupLayout->addWidget(MmExpr);
-    body->addWidget(group, 1);
+    body->addWidget(group, 2);
     root->addLayout(body, 1);
 
     PanelDate = new QWidget(this);
@@ -145,7 +146,7 @@ TKVQQDlgFrm::TKVQQDlgFrm(TKVQQuery &query, QWidget *parent) : QDialog(parent), q
     for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
     if (LbFields->count() > 0) LbFields->setCurrentRow(0);
     LbFields->setFocus();
-    resize(720, query.DateBetween ? 420 : 370);
+    resize(780, query.DateBetween ? 420 : 370);
 }
 
 bool TKVQQDlgFrm::execute(TKVQQuery &query)

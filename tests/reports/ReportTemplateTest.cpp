@@ -135,6 +135,9 @@ TEST(ReportSlotsTest, DefaultIsInstalledOnlyIntoAnEmptySlot)
     ASSERT_TRUE(reportSlots.loadTemplate(QStringLiteral("R00000"), t));
     EXPECT_TRUE(t == DefaultTemplates::load(QStringLiteral("StockIn")));
     EXPECT_FALSE(reportSlots.loadTemplate(QStringLiteral("R00009"), t));
+    // An identifier from a tampered report.ini never leaves Reports/.
+    EXPECT_FALSE(reportSlots.loadTemplate(QStringLiteral("../Account"), t));
+    EXPECT_THROW(reportSlots.saveTemplate(QStringLiteral("../x"), t), StoreroomError);
 }
 
 TEST(ReportRendererTest, PrintsOnlyTheChosenRange)

@@ -4,11 +4,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include "Errors.h"
 
 namespace storeroom {
 namespace {
 
 const QString kSystem = QStringLiteral("System");
+
+// Identifiers name files in Reports/: "R" and digits only, whatever the
+// shared report.ini says.
+bool validId(const QString &id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^R\\d{5,}$"));
+    return pattern.match(id).hasMatch();
+}
 const QString kReportsDir = QStringLiteral("Reports");
 
 } // namespace
@@ -96,13 +107,14 @@ ReportEntry ReportSlots::addTemplate(const QString &section, const QString &name
 
 void ReportSlots::saveTemplate(const QString &id, const ReportTemplate &report) const
 {
+    if (!validId(id)) throw StoreroomError(QStringLiteral("报表ID[%1]不正确!").arg(id));
     QDir(home_).mkpath(kReportsDir);
     report.save(templatePath(id));
 }
 
 bool ReportSlots::loadTemplate(const QString &id, ReportTemplate &report) const
 {
-    if (id.isEmpty() || !QFile::exists(templatePath(id))) return false;
+    if (!validId(id) || !QFile::exists(templatePath(id))) return false;
     report = ReportTemplate::load(templatePath(id));
     return true;
 }
