@@ -10,6 +10,7 @@
 #include "MainEvents.h"
 #include "MessageBoxes.h"
 #include "NumberRules.h"
+#include "PinyinSearch.h"
 #include "StockEngine.h"
 
 #include <QAbstractSpinBox>
@@ -638,6 +639,7 @@ bool TBaseFm::SearchGoods(const QString &text, QString &goodsId)
     if (!AdsQryGoods) AdsQryGoods = new DataSet(db(), this);
     const QString like = db().dialect().likeNoCase();
     const QString esc = SqlDialect::escapeLike(text);
+    const QueryClause byInitials = pinyinCondition(db(), QStringLiteral("G.Pym"), QStringLiteral("G.Goodsid"), text);
     AdsQryGoods->close();
     AdsQryGoods->setSql(
         QStringLiteral("select G.Goodsid, G.GoodsKind, M.kindName, G.CName, G.EName, G.Pym, G.BarCode1, G.Barcode2, G.Specs, "
@@ -645,10 +647,10 @@ bool TBaseFm::SearchGoods(const QString &text, QString &goodsId)
                        "G.MinStock, G.bPasuePur, G.bPasueSale, G.bRebate, G.bCoverCharge, G.MakeName, G.Remark, G.bUse, "
                        "G.CreateTime, G.Creater from Goods G left join Mainkinds M on G.Goodskind = M.Kindid "
                        "where G.Goodsid %1 ? escape '\\' or G.CName %1 ? escape '\\' or G.EName %1 ? escape '\\' "
-                       "or lower(G.BarCode1) = lower(?) or G.BarCode2 %1 ? escape '\\' or G.Pym %1 ? escape '\\' "
+                       "or lower(G.BarCode1) = lower(?) or G.BarCode2 %1 ? escape '\\' or %2 "
                        "order by G.Goodsid")
-            .arg(like),
-        {esc + u'%', u'%' + esc + u'%', u'%' + esc + u'%', text, u'%' + esc + u'%', u'%' + esc + u'%'});
+            .arg(like, byInitials.condition),
+        QVariantList{esc + u'%', u'%' + esc + u'%', u'%' + esc + u'%', text, u'%' + esc + u'%'} + byInitials.params);
     AdsQryGoods->open();
     if (AdsQryGoods->rowCount() == 1) {
         goodsId = AdsQryGoods->text(QStringLiteral("Goodsid"));

@@ -264,13 +264,14 @@ bool TFmGoodsEd::DoSave(QString &msg)
     if (ds->text(QStringLiteral("Pym")).isEmpty() && !ds->text(QStringLiteral("CName")).isEmpty())
         ds->setValue(QStringLiteral("Pym"), pinyinHead(ds->text(QStringLiteral("CName"))).left(30), DataSet::Notify::No);
 
-    const bool codeChanged = !inserting && !newCode.isEmpty() && newCode.compare(oldCode, Qt::CaseInsensitive) != 0;
-    if (!inserting && newCode != oldCode && !codeChanged && newCode.isEmpty()) {
+    if (!inserting && newCode.isEmpty()) {
         msg = QStringLiteral("物品编号不能为空!");
         return false;
     }
+    // Exact: a change of letter case alone must rewrite the references too.
+    const bool codeChanged = !inserting && newCode != oldCode;
     if (codeChanged) {
-        const auto taken = MasterDataRules::goodsWithCode(d, newCode);
+        const auto taken = MasterDataRules::otherGoodsWithCode(d, newCode, oldCode);
         if (!taken.isEmpty()) {
             msg = duplicateHead + MasterDataRules::listLines(taken);
             return false;

@@ -159,6 +159,43 @@ TEST_P(MasterDataScreensTest, GoodsDialogChangesCodeAndUnitTogether)
     delete form;
 }
 
+// A code changed only in letter case is a change like any other: the question
+// is asked and every reference follows, by the rule and through the dialog.
+TEST_P(MasterDataScreensTest, GoodsCodeChangedOnlyInCaseRewritesReferences)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    insertGoods(t, QStringLiteral("ab01"), QStringLiteral("个"));
+    seedReferences(t, QStringLiteral("ab01"));
+
+    MasterDataRules::changeGoodsCode(t.db(), QStringLiteral("ab01"), QStringLiteral("Ab01"));
+    EXPECT_EQ(tablesWith(t, QStringLiteral("Ab01")), MasterDataRules::goodsCodeTables());
+    EXPECT_EQ(count(t, QStringLiteral("select count(*) from Goods where Goodsid = 'Ab01'")), 1);
+
+    QPointer<TFmGoods> form = new TFmGoods;
+    allowAll(form);
+    ASSERT_TRUE(form->AdsMain->locate(QStringLiteral("Goodsid"), QStringLiteral("Ab01")));
+    scripted->dialogs.insert(QStringLiteral("TFmGoodsEd"), [&](QObject *object) {
+        auto *ed = static_cast<TFmGoodsEd *>(object);
+        ed->dataSet()->setValue(QStringLiteral("Goodsid"), QStringLiteral("AB01"));
+        scripted->answers.enqueue(MrYes); // the code-change question
+        ed->ActOk->trigger();
+        if (ed->modalResult() != ModalOk) ed->ActCancel->trigger();
+        return ed->modalResult();
+    });
+    form->ActEdit->trigger();
+    processPosted();
+    EXPECT_TRUE(scripted->answers.isEmpty()) << "the code-change question was not asked";
+    EXPECT_EQ(count(t, QStringLiteral("select count(*) from Goods where Goodsid = 'AB01'")), 1);
+    EXPECT_EQ(tablesWith(t, QStringLiteral("AB01")), MasterDataRules::goodsCodeTables());
+    EXPECT_TRUE(tablesWith(t, QStringLiteral("Ab01")).isEmpty());
+
+    // Another goods item with the same code in other letters is still a duplicate.
+    insertGoods(t, QStringLiteral("cd02"), QStringLiteral("个"));
+    EXPECT_THROW(MasterDataRules::changeGoodsCode(t.db(), QStringLiteral("cd02"), QStringLiteral("ab01")), Refusal);
+    delete form;
+}
+
 TEST_P(MasterDataScreensTest, NewCodesUnderTheSelectedNode)
 {
     TestDb t(backend(), TestDb::Content::Demo);
