@@ -218,15 +218,28 @@ void TBaseFm::closeForm()
 
 void TBaseFm::applyRights(int moduleId)
 {
+    rightsApplied_ = true;
     FActionId = moduleId;
     ICommonFunction *f = function();
+    // Opened without a module id (a picker, the movements of a bill line):
+    // the rights of the class's own module where it has one, else as designed.
+    const int rightsModule = moduleId > 0 ? moduleId : moduleOfClass();
     for (TxAction *a : findChildren<TxAction *>()) {
         a->setActionID(moduleId);
         if (!a->isVisible()) continue;
-        a->applyRight(f && moduleId > 0 && f->CheckUserPriv(moduleId, a->popedom()));
+        a->applyRight(rightsModule == 0 || (f && rightsModule > 0 && f->CheckUserPriv(rightsModule, a->popedom())));
     }
     AfterRightsApplied();
     AfterActivated();
+}
+
+int TBaseFm::moduleOfClass()
+{
+    if (!FIMainForm || !FIMainForm->GetADOConnection()) return -1;
+    const auto row = db().selectOne(
+        QStringLiteral("select ModuleId from ModuleList where lower(ModuleName) = lower(?) order by ModuleId limit 1"),
+        {GetClassNameEx()});
+    return row ? int(row->integer(QStringLiteral("ModuleId"))) : 0;
 }
 
 void TBaseFm::applyTheme()
@@ -284,6 +297,9 @@ void TBaseFm::ensureFormShown()
 {
     if (shownOnce_) return;
     shownOnce_ = true;
+    // The launcher's module id goes first; a window opened any other way gets none.
+    QCoreApplication::sendPostedEvents(this, int(WM_SETMODULEID));
+    if (!rightsApplied_) guarded([this] { applyRights(0); });
     FormShow();
 }
 

@@ -116,6 +116,9 @@ TEST_P(PickerTest, GoodsPickerFilters)
     // Through the service: the picker bound to a store-room returns the chosen row.
     scripted->dialogs.insert(QStringLiteral("TFmSelectGoodsinfo"), [](QObject *object) {
         auto *p = static_cast<TFmSelectGoodsinfo *>(object);
+        // A picker has no module: its commands are enabled as designed.
+        for (TxAction *a : {p->ActSearch, p->ActExportData, p->ActLayout})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_FALSE(p->CmbDeptid->isEnabled());
         EXPECT_TRUE(p->AdsMain->locate(QStringLiteral("Goodsid"), QStringLiteral("Z1")));
         p->ActExit->trigger();
