@@ -186,9 +186,7 @@ void TFmGoodsEd::DsBillBaseEdStateChange()
         MsgErrBox(QStringLiteral("请选择你要新增物品的所属小类!"));
         return;
     }
-    ICommonFunction *f = function();
-    if (!f) return;
-    ds->setValue(QStringLiteral("Goodsid"), MasterDataRules::padGoodsCode(f->GetBillNo(QStringLiteral("BGOODS"), kind)));
+    ds->setValue(QStringLiteral("Goodsid"), MasterDataRules::nextGoodsCode(db(), kind));
 }
 
 void TFmGoodsEd::EdKindidButtonClick()

@@ -1,5 +1,6 @@
 #include "MasterDataRules.h"
 
+#include "BillNumbering.h"
 #include "Database.h"
 #include "Errors.h"
 #include "SqlDialect.h"
@@ -155,6 +156,11 @@ QString providerInUse(Database &db, const QString &provNo)
 QString padGoodsCode(const QString &numbered)
 {
     return numbered.size() < 14 ? numbered + QStringLiteral("0000") : numbered;
+}
+
+QString nextGoodsCode(Database &db, const QString &kind)
+{
+    return BillNumbering(db).next(QStringLiteral("BGOODS"), kind, padGoodsCode);
 }
 
 } // namespace storeroom::MasterDataRules

@@ -51,6 +51,9 @@ QString providerInUse(Database &db, const QString &provNo);
 // The automatic goods code under a sub-category (six characters or more):
 // the numbering service's code, "0000" appended once when shorter than 14.
 QString padGoodsCode(const QString &numbered);
+// The next automatic goods code under a sub-category, padded; numbers whose
+// padded code is already a goods code (typed by hand) are skipped.
+QString nextGoodsCode(Database &db, const QString &kind);
 
 } // namespace MasterDataRules
 } // namespace storeroom

@@ -196,6 +196,41 @@ TEST_P(MasterDataScreensTest, GoodsCodeChangedOnlyInCaseRewritesReferences)
     delete form;
 }
 
+// Codes typed by hand in the automatic pattern are skipped by the automatic
+// numbering, which checks the code as it will be saved ("0000" appended).
+TEST_P(MasterDataScreensTest, AutomaticGoodsCodesSkipCodesTypedByHand)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    const QString last = t->scalar(QStringLiteral("select max(MaxVal) from MaxBillNo where BillType = 'BGOODS' and MaxVal like '010101%'")).toString();
+    ASSERT_EQ(last.size(), 10);
+    const int seq = last.mid(6).toInt();
+    auto code = [](int n) { return QStringLiteral("010101%1").arg(n, 4, 10, QLatin1Char('0')) + QStringLiteral("0000"); };
+    insertGoods(t, code(seq + 1), QStringLiteral("个"));
+    insertGoods(t, code(seq + 2), QStringLiteral("个"));
+
+    QString saved;
+    scripted->dialogs.insert(QStringLiteral("TFmGoodsEd"), [&](QObject *object) {
+        auto *ed = static_cast<TFmGoodsEd *>(object);
+        saved = ed->dataSet()->text(QStringLiteral("Goodsid"));
+        ed->dataSet()->setValue(QStringLiteral("CName"), QStringLiteral("荸荠"), DataSet::Notify::No);
+        ed->dataSet()->setValue(QStringLiteral("Unit"), QStringLiteral("斤"));
+        ed->ActOk->trigger();
+        if (ed->modalResult() != ModalOk) ed->ActCancel->trigger();
+        return ed->modalResult();
+    });
+    QPointer<TFmGoods> f = new TFmGoods;
+    allowAll(f);
+    f->clickNode(CodeTree::find(f->tree, QStringLiteral("010101")));
+    f->ActNew->trigger();
+    processPosted();
+    delete f;
+    EXPECT_EQ(saved, code(seq + 3));
+    EXPECT_FALSE(scripted->lastMessage().contains(QStringLiteral("重编号"))) << scripted->lastMessage().toStdString();
+    EXPECT_EQ(count(t, QStringLiteral("select count(*) from Goods where Goodsid = ? and Pym = 'BQ'"), {code(seq + 3)}), 1);
+    EXPECT_EQ(MasterDataRules::nextGoodsCode(t.db(), QStringLiteral("010101")), code(seq + 4));
+}
+
 TEST_P(MasterDataScreensTest, NewCodesUnderTheSelectedNode)
 {
     TestDb t(backend(), TestDb::Content::Demo);
