@@ -24,11 +24,13 @@ namespace storeroom {
 
 namespace {
 
+// Wrapped as one derived table G: a condition of the query dialog names
+// columns such as Remark, bUse, CreateTime or Creater, which Mainkinds has too.
 const QString kGoodsSql = QStringLiteral(
-    "select G.Goodsid,G.GoodsKind,M.kindName,G.CName,G.EName,G.Deptid,G.Pym,G.BarCode1,G.Barcode2,G.Specs,G.Pdcaddr,"
-    "G.Unit,G.MaxPchPrice,G.MinSalePrice,G.Price,G.Price1,G.Price2,G.Price3,G.MaxStock,G.MinStock,G.bPasuePur,"
+    "select * from (select G.Goodsid,G.GoodsKind,M.kindName,G.CName,G.EName,G.Deptid,G.Pym,G.BarCode1,G.Barcode2,G.Specs,"
+    "G.Pdcaddr,G.Unit,G.MaxPchPrice,G.MinSalePrice,G.Price,G.Price1,G.Price2,G.Price3,G.MaxStock,G.MinStock,G.bPasuePur,"
     "G.bPasueSale,G.bRebate,G.bCoverCharge,G.MakeName,G.Remark,G.bUse,G.CreateTime,G.Creater,G.bStock,G.lossRate "
-    "from Goods G left join Mainkinds M on G.Goodskind = M.Kindid");
+    "from Goods G left join Mainkinds M on G.Goodskind = M.Kindid) G");
 
 const QString kChangeQuestion = QStringLiteral(
     "您需要更改物品编号吗?\r\n物品编号更改后,以前的所有单据的物品编号都将更改\r\n\r\n=======>是否继续");

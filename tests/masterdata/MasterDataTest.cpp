@@ -231,6 +231,36 @@ TEST_P(MasterDataScreensTest, AutomaticGoodsCodesSkipCodesTypedByHand)
     EXPECT_EQ(MasterDataRules::nextGoodsCode(t.db(), QStringLiteral("010101")), code(seq + 4));
 }
 
+// A query-dialog condition on the goods list: columns that Mainkinds shares
+// are not ambiguous, and a tree click or refresh starts without it.
+TEST_P(MasterDataScreensTest, GoodsListConditionsAndNewStatements)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    insertGoods(t, QStringLiteral("X1"), QStringLiteral("个"));
+    t->exec(QStringLiteral("update Goods set bUse = 0, Remark = '停用', Creater = 'admin' where Goodsid = 'X1'"));
+    QPointer<TFmGoods> f = new TFmGoods;
+    allowAll(f);
+    const int all = f->AdsMain->rowCount();
+    auto filter = [&] {
+        f->AdsMain->close();
+        f->AdsMain->setCondition(QStringLiteral("bUse = ? and Remark = ? and Creater = ? and CreateTime is null"),
+                                 {0, QStringLiteral("停用"), QStringLiteral("admin")});
+        f->AdsMain->open();
+        EXPECT_EQ(f->AdsMain->rowCount(), 1);
+        EXPECT_EQ(f->AdsMain->text(QStringLiteral("Goodsid")), QStringLiteral("X1"));
+    };
+    filter();
+    f->ActRefresh->trigger();
+    EXPECT_EQ(f->AdsMain->rowCount(), all);
+    EXPECT_TRUE(f->AdsMain->condition().isEmpty());
+    filter();
+    f->clickNode(CodeTree::find(f->tree, QStringLiteral("010101")));
+    EXPECT_TRUE(f->AdsMain->condition().isEmpty());
+    EXPECT_EQ(f->AdsMain->rowCount(), count(t, QStringLiteral("select count(*) from Goods where GoodsKind like '010101%'")));
+    delete f;
+}
+
 TEST_P(MasterDataScreensTest, NewCodesUnderTheSelectedNode)
 {
     TestDb t(backend(), TestDb::Content::Demo);
