@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <array>
+#include <string>
 #include <cstdint>
 
 namespace storeroom {
