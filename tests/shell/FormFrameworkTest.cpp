@@ -232,6 +232,14 @@ TEST_P(FormFrameworkTest, LookUps)
     goods.clear();
     EXPECT_FALSE(form.SearchGoods(QStringLiteral("米"), goods)) << "two rows: the picker, here not registered";
     EXPECT_TRUE(scripted->lastMessage().startsWith(QStringLiteral("Load TFmSelectGoodsinfo Error")));
+
+    // Pinyin initials find a polyphonic name by any of its readings.
+    t->exec(QStringLiteral("insert into Goods (Goodsid, CName, Pym) values ('C100', '茄子', 'QZ')"));
+    for (const char *typed : {"qz", "JZ"}) {
+        goods.clear();
+        EXPECT_TRUE(form.SearchGoods(QString::fromLatin1(typed), goods)) << typed;
+        EXPECT_EQ(goods, QStringLiteral("C100")) << typed;
+    }
 }
 
 TEST_P(FormFrameworkTest, ListWindowAndEditDialog)
