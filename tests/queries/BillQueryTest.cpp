@@ -182,8 +182,9 @@ TEST_P(BillQueryTest, FootersOfTheBillQueries)
     auto footerOf = [&](TFilterQueryFrm *f, const Footer &c) {
         f->ActQueryData->trigger();
         EXPECT_EQ(f->dbgQuery->footerText(str(c.field)), str(c.text)) << c.query;
-        if (c.countField)
+        if (c.countField) {
             EXPECT_EQ(f->dbgQuery->footerText(str(c.countField)), QString::number(f->AdsQueryData->rowCount())) << c.query;
+        }
         f->close();
         processPosted();
     };
