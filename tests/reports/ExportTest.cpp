@@ -249,11 +249,12 @@ TEST_P(ExportTest, DecimalsAreWrittenAsTheGridShowsThem)
         EXPECT_TRUE(text.contains(QStringLiteral("12.5000"))) << text.toStdString();    // the column aligned
         EXPECT_FALSE(text.contains(QStringLiteral("0.05"))) << text.toStdString();
         const QString separator = QByteArray(name) == "p.csv" ? QStringLiteral(",") : QStringLiteral("\t");
-        if (QByteArray(name) == "p.csv" || QByteArray(name) == "p.txt")
+        if (QByteArray(name) == "p.csv" || QByteArray(name) == "p.txt") {
             EXPECT_TRUE(text.contains(QStringList{QStringLiteral("A1"), QStringLiteral("0.04560"), QStringLiteral("0.0456")}.join(separator)
                                       + QStringLiteral("\r\n")
                                       + QStringList{QStringLiteral("B2"), QStringLiteral("12.50000"), QStringLiteral("12.5000")}.join(separator)))
                 << text.toStdString();
+        }
     }
     const QString book = dir.filePath(QStringLiteral("p.xlsx"));
     DataExporter::exportTo(ds, book);
