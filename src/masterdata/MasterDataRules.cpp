@@ -160,7 +160,7 @@ QString padGoodsCode(const QString &numbered)
 
 QString nextGoodsCode(Database &db, const QString &kind)
 {
-    return BillNumbering(db).next(QStringLiteral("BGOODS"), kind, padGoodsCode);
+    return padGoodsCode(BillNumbering(db).next(QStringLiteral("BGOODS"), kind, padGoodsCode));
 }
 
 } // namespace storeroom::MasterDataRules
