@@ -228,6 +228,7 @@ TEST_P(ExportTest, DecimalsAreWrittenAsTheGridShowsThem)
                            "('A1', '八角', '斤', 0.0456, 0.0456), ('B2', '桂皮', '斤', 12.5, 12.5)"));
     DataSet ds(t.db());
     ds.setSql(QStringLiteral("select Goodsid, MaxPchPrice, Price from Goods order by Goodsid"));
+    ds.setUpdateTable(QStringLiteral("Goods")); // the catalogue types the columns on every backend
     ds.open();
     ds.field(QStringLiteral("MaxPchPrice")).displayDecimals = 5;
     ds.field(QStringLiteral("Price")).displayDecimals = 2;
