@@ -77,7 +77,8 @@ void installScreenshotHook(TfmMain &main)
                 if (!menuTitle.isEmpty() && a->text() == menuTitle) menu = a;
             const QString action = qEnvironmentVariable("STOREROOM_SCREENSHOT_ACTION");
             // STOREROOM_SCREENSHOT_DIALOG opens a dialog kind (its number) through
-            // the common function service instead, e.g. a picker.
+            // the common function service instead, e.g. a picker, with the
+            // comma-separated STOREROOM_SCREENSHOT_DIALOG_ARGS as its arguments.
             const QString dialogKind = qEnvironmentVariable("STOREROOM_SCREENSHOT_DIALOG");
             if (!action.isEmpty() || !dialogKind.isEmpty()) {
                 const QString suffix = qEnvironmentVariable("STOREROOM_SCREENSHOT_SUFFIX", QStringLiteral("dialog"));
@@ -91,6 +92,8 @@ void installScreenshotHook(TfmMain &main)
                 });
                 if (!dialogKind.isEmpty()) {
                     QVariantList args;
+                    for (const QString &arg : qEnvironmentVariable("STOREROOM_SCREENSHOT_DIALOG_ARGS").split(u',', Qt::SkipEmptyParts))
+                        args << arg;
                     if (ICommonFunction *f = main.GetFunction())
                         f->OpenDialog(static_cast<TCommonDlgType>(dialogKind.toInt()), args);
                     return;

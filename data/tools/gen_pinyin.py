@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Generates data/tables/pinyin.inc: one toneless pinyin reading for every
-character that GBK holds, from Unihan's readings (Python standard library only).
+character that GBK holds, from Unihan's readings and the reviewed list
+data/tools/pinyin_overrides.txt (Python standard library only); besides, the
+other modern readings of polyphonic characters (for searching) and the
+readings of the override list's words.
 
-Usage: gen_pinyin.py [Unihan_Readings.txt.bz2] [output]
+Usage: gen_pinyin.py [Unihan_Readings.txt.bz2] [output] [overrides]
 """
 import bz2
 import sys
@@ -10,16 +13,13 @@ import unicodedata
 
 READINGS = sys.argv[1] if len(sys.argv) > 1 else '/usr/share/unicode/Unihan_Readings.txt.bz2'
 OUTPUT = sys.argv[2] if len(sys.argv) > 2 else 'data/tables/pinyin.inc'
+OVERRIDE_LIST = sys.argv[3] if len(sys.argv) > 3 else 'data/tools/pinyin_overrides.txt'
 
-# Characters whose everyday reading in goods names differs from Unihan's first one.
-OVERRIDES = {
-    '行': 'hang', '长': 'zhang', '丂': 'yu', '重': 'zhong', '乐': 'le',
-    '阿': 'a', '啊': 'a', '中': 'zhong',
-    '调': 'tiao',  # 调料, 调味, 调和油
-    '蛤': 'ge',    # 蛤蜊
-}
 # Fields in order of preference; the first that has a value wins.
 FIELDS = ['kMandarin', 'kHanyuPinlu', 'kTGHZ2013', 'kXHC1983', 'kHanyuPinyin']
+# Modern dictionaries whose every reading of a character a search may match
+# (kHanyuPinyin also lists classical readings that nobody types).
+OTHER_FIELDS = ['kMandarin', 'kXHC1983', 'kTGHZ2013']
 GREEK = ['a', 'b', 'g', 'd', 'e', 'z', 'e', 'th', 'i', 'k', 'l', 'm', 'n', 'x',
          'o', 'p', 'r', 's', 't', 'u', 'ph', 'kh', 'ps', 'o']
 KEPT = set('()[]0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz')
@@ -41,6 +41,35 @@ def first_reading(field, value):
     else:
         word = value.split()[0]
     return toneless(word)
+
+
+def all_readings(field, value):
+    out = []
+    for item in value.split():
+        words = item.split(':')[1].split(',') if ':' in item else [item.split('(')[0]]
+        for word in words:
+            r = toneless(word)
+            if r and r not in out:
+                out.append(r)
+    return out
+
+
+def load_overrides(path):
+    """Character readings and word readings of the reviewed list."""
+    chars, words = {}, {}
+    with open(path, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            fields = line.split('#', 1)[0].split()
+            if not fields:
+                continue
+            text, readings = fields[0], fields[1:]
+            if len(readings) != len(text) or not all(r.isascii() and r.isalpha() and r.islower() for r in readings):
+                sys.exit('%s:%d: one lower-case reading per character expected' % (path, number))
+            if len(text) == 1:
+                chars[text] = readings[0]
+            else:
+                words[text] = readings
+    return chars, words
 
 
 def load_readings():
@@ -79,6 +108,7 @@ def special_reading(lead, trail):
 
 def main():
     readings = load_readings()
+    overrides, words = load_overrides(OVERRIDE_LIST)
     chars = {}
     for lead in range(0x81, 0xFF):
         for trail in range(0x40, 0xFF):
@@ -92,8 +122,8 @@ def main():
                 continue
             if 0xA1 <= lead <= 0xA9:
                 r = special_reading(lead, trail)
-            elif c in OVERRIDES:
-                r = OVERRIDES[c]
+            elif c in overrides:
+                r = overrides[c]
             else:
                 fields = readings.get(c) or readings.get(unicodedata.normalize('NFKC', c)) or {}
                 r = None
@@ -108,7 +138,25 @@ def main():
                            for lead in range(0xB0, 0xF8) for trail in range(0xA1, 0xFF)) if c and c not in chars]
     if missing:
         sys.exit('GB2312 characters without a reading: ' + ''.join(missing))
-    syllables = sorted(set(chars.values()))
+    others = {}
+    for c, primary in chars.items():
+        if not '\u4e00' <= c <= '\u9fff' and not '\u3400' <= c <= '\u4dbf':
+            continue
+        fields = readings.get(c, {})
+        extra = []
+        for name in OTHER_FIELDS:
+            for r in all_readings(name, fields[name]) if name in fields else []:
+                if r != primary and r not in extra:
+                    extra.append(r)
+        if extra:
+            others[c] = extra
+    for word, rs in words.items():
+        for c, r in zip(word, rs):
+            if c not in chars:
+                sys.exit('word %s: %s has no reading' % (word, c))
+            if r != chars[c] and r not in others.setdefault(c, []):
+                others[c].append(r)
+    syllables = sorted(set(chars.values()) | {r for rs in others.values() for r in rs})
     index = {s: i + 1 for i, s in enumerate(syllables)}
     codes = sorted(ord(c) for c in chars)
     assert codes[-1] <= 0xFFFF
@@ -134,7 +182,20 @@ def main():
         for k in range(0, len(flat), 20):
             out.write(','.join(str(v) for v in flat[k:k + 20]) + ',\n')
         out.write('};\n')
-    print('%d characters, %d readings, %d runs' % (len(chars), len(syllables), len(runs)))
+        out.write('// Other readings of polyphonic characters: code point, syllable number.\n')
+        out.write('static const unsigned short kOtherReadings[] = {\n')
+        flat = [v for c in sorted(others, key=ord) for r in others[c] for v in (ord(c), index[r])]
+        for k in range(0, len(flat), 20):
+            out.write(','.join(str(v) for v in flat[k:k + 20]) + ',\n')
+        out.write('};\n')
+        out.write('// Words whose characters read otherwise than alone: the word, its readings.\n')
+        out.write('struct WordReading { const char16_t *word; const char *readings; };\n')
+        out.write('static const WordReading kWordReadings[] = {\n')
+        for word in sorted(words):
+            out.write('{u"%s", "%s"},\n' % (''.join('\\u%04x' % ord(c) for c in word), ' '.join(words[word])))
+        out.write('};\n')
+    print('%d characters, %d readings, %d runs, %d polyphonic, %d words'
+          % (len(chars), len(syllables), len(runs), len(others), len(words)))
 
 
 if __name__ == '__main__':

@@ -19,14 +19,16 @@ finally:
 class Unihan:
     def __init__(self):
         self._readings = pinyin_gen.load_readings()
+        here = os.path.dirname(os.path.abspath(__file__))
+        self._overrides, self._words = pinyin_gen.load_overrides(os.path.join(here, 'pinyin_overrides.txt'))
         self._traditional = variants_gen.load('kTraditionalVariant')
         self._reading_cache = {}
 
     def _reading(self, ch):
         if ch not in self._reading_cache:
             r = None
-            if ch in pinyin_gen.OVERRIDES:
-                r = pinyin_gen.OVERRIDES[ch]
+            if ch in self._overrides:
+                r = self._overrides[ch]
             else:
                 fields = self._readings.get(ch) or self._readings.get(unicodedata.normalize('NFKC', ch)) or {}
                 for name in pinyin_gen.FIELDS:
@@ -37,9 +39,22 @@ class Unihan:
             self._reading_cache[ch] = r
         return self._reading_cache[ch]
 
+    def _word_at(self, text, i):
+        """The longest listed word that begins at text[i], or None."""
+        found = [w for w in self._words if text.startswith(w, i)]
+        return max(found, key=len) if found else None
+
     def pinyin_initials(self, text):
         out = []
-        for ch in text:
+        i = 0
+        while i < len(text):
+            word = self._word_at(text, i)
+            if word:
+                out.extend(r[0].upper() for r in self._words[word])
+                i += len(word)
+                continue
+            ch = text[i]
+            i += 1
             if 0xFF01 <= ord(ch) <= 0xFF5E:  # full-width ASCII reads as its ASCII twin
                 ch = chr(ord(ch) - 0xFEE0)
             if ch.isascii():

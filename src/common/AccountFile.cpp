@@ -8,6 +8,23 @@
 
 namespace storeroom {
 
+QString AccountSet::firstConnectionDifference(const AccountSet &other) const
+{
+    const std::pair<const char *, bool> values[] = {
+        {"Driver", driver.compare(other.driver, Qt::CaseInsensitive) == 0},
+        {"DbServer", server == other.server},
+        {"CheckMode", checkMode == other.checkMode},
+        {"LogonName", logonName == other.logonName},
+        {"Passwd", password == other.password},
+        {"DbName", dbName == other.dbName},
+        {"MdfPath", mdfPath == other.mdfPath},
+        {"LDFPath", ldfPath == other.ldfPath},
+    };
+    for (const auto &[key, same] : values)
+        if (!same) return QString::fromLatin1(key);
+    return {};
+}
+
 ConnectionSettings AccountSet::connection() const
 {
     ConnectionSettings c;

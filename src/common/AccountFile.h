@@ -23,6 +23,9 @@ struct AccountSet {
     QString lastUser;
 
     ConnectionSettings connection() const;
+    // The "Account.sys" key of the first connection value that differs from
+    // other's; empty when they agree.
+    QString firstConnectionDifference(const AccountSet &other) const;
 };
 
 // "Account.sys": one section per account set plus "$SYSTEM". The file is

@@ -44,6 +44,16 @@ bool AccountSetBuilder::isValidDatabaseName(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+void AccountSetBuilder::writeAndReadBack(AccountFile &file, const AccountSet &set)
+{
+    file.write(set);
+    // A set whose entry does not read back as written could never be logged into.
+    const QString differing = set.firstConnectionDifference(AccountFile(file.path()).read(set.name));
+    if (differing.isEmpty()) return;
+    file.remove(set.name);
+    throw StoreroomError(QStringLiteral("账套[%1]的连接资料[%2]写入\"Account.sys\"后读回不一致,账套没有建立").arg(set.name, differing));
+}
+
 QString AccountSetBuilder::create(AccountFile &file, AccountSet set, const Options &options)
 {
     if (set.name.trimmed().isEmpty() || set.name.compare(AccountFile::systemSection(), Qt::CaseInsensitive) == 0
@@ -82,6 +92,7 @@ QString AccountSetBuilder::create(AccountFile &file, AccountSet set, const Optio
         seed(*db, options.demo, options.adminPassword);
         // A new demo set also gets a day of bills to look at.
         if (options.demo) DemoBills::create(*db, QDateTime::currentDateTime());
+        writeAndReadBack(file, set);
     } catch (...) {
         if (target.backend() == Backend::SQLite) {
             QFile::remove(target.database);
@@ -92,7 +103,6 @@ QString AccountSetBuilder::create(AccountFile &file, AccountSet set, const Optio
     }
     if (target.backend() == Backend::SQLite)
         QFile::setPermissions(target.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(set);
     return where;
 }
 

@@ -23,13 +23,17 @@ public:
     // Returns a description of where the set was created.
     static QString create(AccountFile &file, AccountSet set, const Options &options);
 
-    // File name of a new SQLite set. The name is stored scrambled, and
-    // scrambling keeps only ASCII intact, so a set named in Chinese gets an
-    // ASCII file name derived from its name.
+    // File name of a new SQLite set; a set named in Chinese gets an ASCII
+    // file name derived from its name, which any tool can open.
     static QString defaultSqliteFileName(const QString &setName);
 
     // Database names are restricted so they can be used as identifiers.
     static bool isValidDatabaseName(const QString &name);
+
+private:
+    // Writes the set's section and reads it back; throws StoreroomError (and
+    // removes the section) when a connection value does not come back as given.
+    static void writeAndReadBack(AccountFile &file, const AccountSet &set);
 };
 
 } // namespace storeroom

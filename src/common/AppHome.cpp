@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace storeroom {
@@ -10,6 +11,15 @@ QString &overridePath()
 {
     static QString path;
     return path;
+}
+// Creates the app home owner-only (whatever the umask); parents above it are
+// ordinary folders. An existing folder is left as its owner set it.
+void ensurePrivateFolder(const QString &dir)
+{
+    const QFileInfo info(dir);
+    if (info.exists()) return;
+    QDir().mkpath(info.absolutePath());
+    QDir().mkdir(info.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 } // namespace
 
@@ -22,7 +32,7 @@ QString AppHome::path()
         if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
         dir = base + QStringLiteral("/storeroom");
     }
-    QDir().mkpath(dir);
+    ensurePrivateFolder(dir);
     return QDir(dir).absolutePath();
 }
 

@@ -57,6 +57,12 @@ void BillNumbering::record(const QString &billType, const QString &prefix, const
 
 QString BillNumbering::next(const QString &billType, const QString &callerPrefix)
 {
+    return next(billType, callerPrefix, {});
+}
+
+QString BillNumbering::next(const QString &billType, const QString &callerPrefix,
+                            const std::function<QString(const QString &)> &savedAs)
+{
     const QDateTime now = IInteraction::instance().now();
     Transaction tx(db_);
     // The rule row's lock serialises every issuer of this bill type.
@@ -95,7 +101,7 @@ QString BillNumbering::next(const QString &billType, const QString &callerPrefix
                               .arg(width));
         }
         const QString number = head + digits.rightJustified(width, u'0');
-        if (isTaken(target, number)) continue;
+        if (isTaken(target, savedAs ? savedAs(number) : number)) continue;
         record(billType, prefix, number, issued);
         tx.commit();
         return number;

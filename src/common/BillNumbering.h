@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace storeroom {
 
 // Issues bill numbers by the rules of BillSetting: prefix + date part +
@@ -22,6 +24,10 @@ public:
     // Throws Refusal (Chinese text) when no free number can be issued and
     // DbError on database failures.
     QString next(const QString &billType, const QString &callerPrefix = {});
+    // The same for numbers that are saved in another form (goods codes get
+    // "0000" appended): the target table is checked for savedAs(number).
+    QString next(const QString &billType, const QString &callerPrefix,
+                 const std::function<QString(const QString &)> &savedAs);
 
     // Date part of a style: 0 yyyyMMdd, 1 yyMMdd, 2 yy + month + day without
     // leading zeros, anything else none.

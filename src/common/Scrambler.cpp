@@ -4,13 +4,16 @@
 #include "IniFile.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <algorithm>
 
 namespace storeroom {
 namespace {
 
-// Text as single bytes of the Chinese ANSI code page; only the first byte of
-// each character's form is used, as the original scrambled characters, not bytes.
+// Key text as single bytes of the Chinese ANSI code page; only the first byte
+// of each character's form is used, as the original did with its keys.
 QByteArray ansiBytes(const QString &text)
 {
     QByteArray bytes;
@@ -38,24 +41,34 @@ void rekey(QByteArray &key, int position)
 }
 
 // XOR each byte with the running key, re-keying after every full pass.
-QString scramble(const QByteArray &input, const QString &keyText)
+QByteArray scramble(const QByteArray &input, const QString &keyText)
 {
     QByteArray key = ansiBytes(keyText);
-    QString out;
+    if (key.isEmpty()) return input;
+    QByteArray out;
     out.reserve(input.size());
-    if (key.isEmpty()) {
-        for (char b : input) out += QChar(static_cast<unsigned char>(b));
-        return out;
-    }
     int i = 0;
     for (int j = 0; j < input.size(); ++j) {
-        out += QChar(static_cast<unsigned char>(input[j]) ^ static_cast<unsigned char>(key[i]));
+        out += char(static_cast<unsigned char>(input[j]) ^ static_cast<unsigned char>(key[i]));
         if (++i == key.size()) {
             rekey(key, j);
             i = 0;
         }
     }
     return out;
+}
+
+// Descrambled bytes back to text: what was scrambled as UTF-8 (any character
+// beyond ASCII) comes back exactly; anything else byte for byte, as before.
+QString bytesToText(const QByteArray &bytes)
+{
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) return text;
+    }
+    return QString::fromLatin1(bytes);
 }
 
 int hexDigit(QChar c)
@@ -92,7 +105,8 @@ QString HexToStr(const QString &hex, int *count)
 
 QString EncryptStr(const QString &text, const QString &key)
 {
-    return StrToHex(scramble(ansiBytes(text), key));
+    // UTF-8 is ASCII for ASCII text, so such values keep their old scrambled form.
+    return StrToHex(QString::fromLatin1(scramble(text.toUtf8(), key)));
 }
 
 QString DecryptStr(const QString &hex, const QString &key)
@@ -101,7 +115,7 @@ QString DecryptStr(const QString &hex, const QString &key)
     QByteArray bytes;
     bytes.reserve(raw.size());
     for (QChar c : raw) bytes.append(char(c.unicode() & 0xFF));
-    return scramble(bytes, key);
+    return bytesToText(scramble(bytes, key));
 }
 
 QString accountFileKey()

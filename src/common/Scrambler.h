@@ -7,7 +7,9 @@ namespace storeroom {
 // The reversible text scrambling of the account-set file. It is not
 // encryption: it only keeps connection data from being read at a glance, and
 // the file is kept private (mode 0600). Operator passwords are never stored
-// this way; they are Argon2id hashes (PasswordHash).
+// this way; they are Argon2id hashes (PasswordHash). Text is scrambled as its
+// UTF-8 bytes: ASCII values keep the original format byte for byte, and any
+// other value (a Chinese database path) decodes to exactly what was given.
 QString EncryptStr(const QString &text, const QString &key);
 QString DecryptStr(const QString &hex, const QString &key);
 // Low 8 bits of each character as two upper-case hexadecimal digits.

@@ -10,6 +10,7 @@
 #include "MainEvents.h"
 #include "MessageBoxes.h"
 #include "NumberRules.h"
+#include "PinyinSearch.h"
 #include "StockEngine.h"
 
 #include <QAbstractSpinBox>
@@ -217,15 +218,28 @@ void TBaseFm::closeForm()
 
 void TBaseFm::applyRights(int moduleId)
 {
+    rightsApplied_ = true;
     FActionId = moduleId;
     ICommonFunction *f = function();
+    // Opened without a module id (a picker, the movements of a bill line):
+    // the rights of the class's own module where it has one, else as designed.
+    const int rightsModule = moduleId > 0 ? moduleId : moduleOfClass();
     for (TxAction *a : findChildren<TxAction *>()) {
         a->setActionID(moduleId);
         if (!a->isVisible()) continue;
-        a->applyRight(f && moduleId > 0 && f->CheckUserPriv(moduleId, a->popedom()));
+        a->applyRight(rightsModule == 0 || (f && rightsModule > 0 && f->CheckUserPriv(rightsModule, a->popedom())));
     }
     AfterRightsApplied();
     AfterActivated();
+}
+
+int TBaseFm::moduleOfClass()
+{
+    if (!FIMainForm || !FIMainForm->GetADOConnection()) return -1;
+    const auto row = db().selectOne(
+        QStringLiteral("select ModuleId from ModuleList where lower(ModuleName) = lower(?) order by ModuleId limit 1"),
+        {GetClassNameEx()});
+    return row ? int(row->integer(QStringLiteral("ModuleId"))) : 0;
 }
 
 void TBaseFm::applyTheme()
@@ -283,6 +297,9 @@ void TBaseFm::ensureFormShown()
 {
     if (shownOnce_) return;
     shownOnce_ = true;
+    // The launcher's module id goes first; a window opened any other way gets none.
+    QCoreApplication::sendPostedEvents(this, int(WM_SETMODULEID));
+    if (!rightsApplied_) guarded([this] { applyRights(0); });
     FormShow();
 }
 
@@ -638,6 +655,7 @@ bool TBaseFm::SearchGoods(const QString &text, QString &goodsId)
     if (!AdsQryGoods) AdsQryGoods = new DataSet(db(), this);
     const QString like = db().dialect().likeNoCase();
     const QString esc = SqlDialect::escapeLike(text);
+    const QueryClause byInitials = pinyinCondition(db(), QStringLiteral("G.Pym"), QStringLiteral("G.Goodsid"), text);
     AdsQryGoods->close();
     AdsQryGoods->setSql(
         QStringLiteral("select G.Goodsid, G.GoodsKind, M.kindName, G.CName, G.EName, G.Pym, G.BarCode1, G.Barcode2, G.Specs, "
@@ -645,10 +663,10 @@ bool TBaseFm::SearchGoods(const QString &text, QString &goodsId)
                        "G.MinStock, G.bPasuePur, G.bPasueSale, G.bRebate, G.bCoverCharge, G.MakeName, G.Remark, G.bUse, "
                        "G.CreateTime, G.Creater from Goods G left join Mainkinds M on G.Goodskind = M.Kindid "
                        "where G.Goodsid %1 ? escape '\\' or G.CName %1 ? escape '\\' or G.EName %1 ? escape '\\' "
-                       "or lower(G.BarCode1) = lower(?) or G.BarCode2 %1 ? escape '\\' or G.Pym %1 ? escape '\\' "
+                       "or lower(G.BarCode1) = lower(?) or G.BarCode2 %1 ? escape '\\' or %2 "
                        "order by G.Goodsid")
-            .arg(like),
-        {esc + u'%', u'%' + esc + u'%', u'%' + esc + u'%', text, u'%' + esc + u'%', u'%' + esc + u'%'});
+            .arg(like, byInitials.condition),
+        QVariantList{esc + u'%', u'%' + esc + u'%', u'%' + esc + u'%', text, u'%' + esc + u'%'} + byInitials.params);
     AdsQryGoods->open();
     if (AdsQryGoods->rowCount() == 1) {
         goodsId = AdsQryGoods->text(QStringLiteral("Goodsid"));

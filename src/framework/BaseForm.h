@@ -60,7 +60,9 @@ public:
     void closeForm();
 
     // The module id arrived: every visible TxAction takes it and is enabled
-    // exactly when its design allows and the operator holds its bits.
+    // exactly when its design allows and the operator holds its bits. Id 0
+    // (opened without the launcher): the rights of the class's module row,
+    // or, for a class without one, enabled as designed.
     void applyRights(int moduleId);
     // Loads the theme into the window and its registered grids.
     void applyTheme();
@@ -193,6 +195,9 @@ protected:
     DataSet *AdsQryGoods = nullptr;
 
 private:
+    // The ModuleList row of this class; 0 none, -1 unknown (no connection).
+    int moduleOfClass();
+    bool rightsApplied_ = false;
     void createActions();
     void styleGrid(TDBGridehEx *grid);
 

@@ -226,6 +226,11 @@ void TDBGridehEx::clearFooters()
     updateGeometries();
 }
 
+void TDBGridehEx::setFooterCaption(const QString &field, const QString &text)
+{
+    footerCaptions_.insert(field.toLower(), text);
+}
+
 QString TDBGridehEx::footerText(const QString &field) const
 {
     return footerTexts_.value(field.toLower());
@@ -241,7 +246,7 @@ void TDBGridehEx::recalculateFooters()
         if (col < 0) continue; // a footer for a field the grid does not show
         switch (it.value()) {
         case FooterKind::Caption:
-            footerTexts_.insert(it.key(), QStringLiteral("合计:"));
+            footerTexts_.insert(it.key(), footerCaptions_.value(it.key(), QStringLiteral("合计:")));
             break;
         case FooterKind::Sum:
             footerTexts_.insert(it.key(), ds->sum(it.key()).toString(ds->field(col).shownDecimals()));

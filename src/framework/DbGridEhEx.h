@@ -41,6 +41,8 @@ public:
 
     // Footer row. Setting any footer shows the row; "合计:" is the caption kind's text.
     void setFooter(const QString &field, FooterKind kind);
+    // The text of a Caption footer of the field ("合计:" unless set).
+    void setFooterCaption(const QString &field, const QString &text);
     // Fields and kinds pair by position; false (nothing changed) when the counts differ.
     bool setFooters(const QStringList &fields, const QList<FooterKind> &kinds);
     void clearFooters();
@@ -101,6 +103,7 @@ private:
     DbGridFooter *footer_ = nullptr;
     QHash<QString, FooterKind> footers_; // lower-case field name
     QHash<QString, QString> footerTexts_;
+    QHash<QString, QString> footerCaptions_; // lower-case field name
     QColor footerBackground_;
     QColor footerTextColor_ = QColor(Qt::blue);
     QColor titleColor_;

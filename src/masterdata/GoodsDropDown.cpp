@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "DbGridEhEx.h"
+#include "HzSpell.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace storeroom {
 
@@ -84,11 +87,15 @@ void TFmGoodsInfo::filter(const QString &text)
     QList<int> columns;
     for (const QString &name : kSearched)
         if (const int f = AdsGoods->fieldIndex(name); f >= 0) columns << f;
+    const bool letters = std::any_of(needle.cbegin(), needle.cend(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
+    const int nameField = letters ? AdsGoods->fieldIndex(QStringLiteral("goodsname")) : -1;
     int first = -1;
     for (int r = 0; r < AdsGoods->rowCount(); ++r) {
         bool shown = needle.isEmpty();
         for (int i = 0; !shown && i < columns.size(); ++i)
             shown = AdsGoods->valueAt(r, columns[i]).toString().contains(needle, Qt::CaseInsensitive);
+        // Other readings of polyphonic characters find the goods too (QZ and JZ: 茄子).
+        if (!shown && nameField >= 0) shown = pinyinInitialsMatch(AdsGoods->valueAt(r, nameField).toString(), needle);
         DbgGoods->setRowHidden(r, !shown);
         if (shown && first < 0) first = r;
     }

@@ -24,11 +24,13 @@ namespace storeroom {
 
 namespace {
 
+// Wrapped as one derived table G: a condition of the query dialog names
+// columns such as Remark, bUse, CreateTime or Creater, which Mainkinds has too.
 const QString kGoodsSql = QStringLiteral(
-    "select G.Goodsid,G.GoodsKind,M.kindName,G.CName,G.EName,G.Deptid,G.Pym,G.BarCode1,G.Barcode2,G.Specs,G.Pdcaddr,"
-    "G.Unit,G.MaxPchPrice,G.MinSalePrice,G.Price,G.Price1,G.Price2,G.Price3,G.MaxStock,G.MinStock,G.bPasuePur,"
+    "select * from (select G.Goodsid,G.GoodsKind,M.kindName,G.CName,G.EName,G.Deptid,G.Pym,G.BarCode1,G.Barcode2,G.Specs,"
+    "G.Pdcaddr,G.Unit,G.MaxPchPrice,G.MinSalePrice,G.Price,G.Price1,G.Price2,G.Price3,G.MaxStock,G.MinStock,G.bPasuePur,"
     "G.bPasueSale,G.bRebate,G.bCoverCharge,G.MakeName,G.Remark,G.bUse,G.CreateTime,G.Creater,G.bStock,G.lossRate "
-    "from Goods G left join Mainkinds M on G.Goodskind = M.Kindid");
+    "from Goods G left join Mainkinds M on G.Goodskind = M.Kindid) G");
 
 const QString kChangeQuestion = QStringLiteral(
     "您需要更改物品编号吗?\r\n物品编号更改后,以前的所有单据的物品编号都将更改\r\n\r\n=======>是否继续");
@@ -186,9 +188,7 @@ void TFmGoodsEd::DsBillBaseEdStateChange()
         MsgErrBox(QStringLiteral("请选择你要新增物品的所属小类!"));
         return;
     }
-    ICommonFunction *f = function();
-    if (!f) return;
-    ds->setValue(QStringLiteral("Goodsid"), MasterDataRules::padGoodsCode(f->GetBillNo(QStringLiteral("BGOODS"), kind)));
+    ds->setValue(QStringLiteral("Goodsid"), MasterDataRules::nextGoodsCode(db(), kind));
 }
 
 void TFmGoodsEd::EdKindidButtonClick()
@@ -264,13 +264,14 @@ bool TFmGoodsEd::DoSave(QString &msg)
     if (ds->text(QStringLiteral("Pym")).isEmpty() && !ds->text(QStringLiteral("CName")).isEmpty())
         ds->setValue(QStringLiteral("Pym"), pinyinHead(ds->text(QStringLiteral("CName"))).left(30), DataSet::Notify::No);
 
-    const bool codeChanged = !inserting && !newCode.isEmpty() && newCode.compare(oldCode, Qt::CaseInsensitive) != 0;
-    if (!inserting && newCode != oldCode && !codeChanged && newCode.isEmpty()) {
+    if (!inserting && newCode.isEmpty()) {
         msg = QStringLiteral("物品编号不能为空!");
         return false;
     }
+    // Exact: a change of letter case alone must rewrite the references too.
+    const bool codeChanged = !inserting && newCode != oldCode;
     if (codeChanged) {
-        const auto taken = MasterDataRules::goodsWithCode(d, newCode);
+        const auto taken = MasterDataRules::otherGoodsWithCode(d, newCode, oldCode);
         if (!taken.isEmpty()) {
             msg = duplicateHead + MasterDataRules::listLines(taken);
             return false;

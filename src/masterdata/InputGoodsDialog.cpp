@@ -159,7 +159,7 @@ void TFmInputGoods::takeNewCode()
     // Under a small category the code follows the goods screen's automatic
     // codes; without one it is the plain next number.
     const QString kind = EdKind->text().trimmed();
-    EdGoodsid->setText(kind.size() >= 6 ? MasterDataRules::padGoodsCode(f->GetBillNo(QStringLiteral("BGOODS"), kind))
+    EdGoodsid->setText(kind.size() >= 6 ? MasterDataRules::nextGoodsCode(db(), kind)
                                          : f->GetBillNo(QStringLiteral("BGOODS"), QString()));
 }
 

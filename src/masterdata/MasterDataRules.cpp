@@ -1,5 +1,6 @@
 #include "MasterDataRules.h"
 
+#include "BillNumbering.h"
 #include "Database.h"
 #include "Errors.h"
 #include "SqlDialect.h"
@@ -64,11 +65,9 @@ void changeGoodsCode(Database &db, const QString &oldCode, const QString &newCod
     const QString code = newCode.trimmed();
     if (code.isEmpty()) throw Refusal(QStringLiteral("物品编号不能为空!"));
     Transaction tx(db);
-    if (code.compare(oldCode.trimmed(), Qt::CaseInsensitive) != 0) {
-        const QList<CodeAndName> taken = goodsWithCode(db, code);
-        if (!taken.isEmpty())
-            throw Refusal(QStringLiteral("存在以下重编号物品,他们是:\r-------------------------\r") + listLines(taken));
-    }
+    const QList<CodeAndName> taken = otherGoodsWithCode(db, code, oldCode.trimmed());
+    if (!taken.isEmpty())
+        throw Refusal(QStringLiteral("存在以下重编号物品,他们是:\r-------------------------\r") + listLines(taken));
     if (db.exec(QStringLiteral("update Goods set Goodsid = ? where lower(Goodsid) = lower(?)"), {code, oldCode}) != 1)
         throw Refusal(QStringLiteral("没有找到物品[%1]!").arg(oldCode));
     rewriteGoodsReferences(db, oldCode, code);
@@ -88,6 +87,13 @@ QList<CodeAndName> goodsWithCode(Database &db, const QString &code)
     QList<CodeAndName> out;
     for (const Row &r : db.select(QStringLiteral("select Goodsid, CName from Goods where lower(Goodsid) = lower(?)"), {code}))
         out << CodeAndName{r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("CName"))};
+    return out;
+}
+
+QList<CodeAndName> otherGoodsWithCode(Database &db, const QString &code, const QString &ownCode)
+{
+    QList<CodeAndName> out = goodsWithCode(db, code);
+    out.removeIf([&](const CodeAndName &r) { return r.first.trimmed() == ownCode; });
     return out;
 }
 
@@ -150,6 +156,11 @@ QString providerInUse(Database &db, const QString &provNo)
 QString padGoodsCode(const QString &numbered)
 {
     return numbered.size() < 14 ? numbered + QStringLiteral("0000") : numbered;
+}
+
+QString nextGoodsCode(Database &db, const QString &kind)
+{
+    return padGoodsCode(BillNumbering(db).next(QStringLiteral("BGOODS"), kind, padGoodsCode));
 }
 
 } // namespace storeroom::MasterDataRules

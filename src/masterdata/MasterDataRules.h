@@ -35,6 +35,9 @@ void rewriteGoodsUnit(Database &db, const QString &code, const QString &unit);
 
 // Goods whose code equals the code (letter case ignored).
 QList<CodeAndName> goodsWithCode(Database &db, const QString &code);
+// The same, leaving out the goods item whose code is exactly ownCode (the
+// one being renamed, say from ab01 to AB01).
+QList<CodeAndName> otherGoodsWithCode(Database &db, const QString &code, const QString &ownCode);
 // Goods named exactly so or whose name ends with the name.
 QList<CodeAndName> goodsWithSimilarName(Database &db, const QString &name);
 // "编号:<code>  名称:<name>\r" per row.
@@ -48,6 +51,9 @@ QString providerInUse(Database &db, const QString &provNo);
 // The automatic goods code under a sub-category (six characters or more):
 // the numbering service's code, "0000" appended once when shorter than 14.
 QString padGoodsCode(const QString &numbered);
+// The next automatic goods code under a sub-category, padded; numbers whose
+// padded code is already a goods code (typed by hand) are skipped.
+QString nextGoodsCode(Database &db, const QString &kind);
 
 } // namespace MasterDataRules
 } // namespace storeroom

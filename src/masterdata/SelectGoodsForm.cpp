@@ -1,5 +1,7 @@
 #include "SelectGoodsForm.h"
 
+#include "PinyinSearch.h"
+
 #include "CodeTree.h"
 #include "DataSet.h"
 #include "DataSetServices.h"
@@ -206,7 +208,11 @@ void TFmSelectGoodsinfo::openGoods(const QString &kindPrefix)
         sql += QStringLiteral(" and lower(G.GoodsKind) like lower(?) escape '\\'");
         params << SqlDialect::escapeLike(edKind->text()) + u'%';
     }
-    if (!edPym->text().isEmpty()) contains(QStringLiteral("G.Pym"), edPym->text());
+    if (!edPym->text().isEmpty()) {
+        const QueryClause byInitials = pinyinCondition(db(), QStringLiteral("G.Pym"), QStringLiteral("G.Goodsid"), edPym->text());
+        sql += QStringLiteral(" and ") + byInitials.condition;
+        params << byInitials.params;
+    }
     // Either bar code may carry the text.
     if (!edBarCode->text().isEmpty()) {
         const QString p = u'%' + SqlDialect::escapeLike(edBarCode->text()) + u'%';

@@ -82,10 +82,17 @@ void TTreeListFm::reload(const QString &sql, const QVariantList &params)
     if (!AdsMain) return;
     AdsMain->close();
     AdsMain->setSql(sql, params);
+    if (!keepsCondition_) AdsMain->setCondition({});
     AdsMain->open();
     applyUniqueTable();
     LoadGridLayout();
     applyFieldProperties();
+}
+
+void TTreeListFm::ActRefreshExecute()
+{
+    if (AdsMain && !keepsCondition_) AdsMain->setCondition({});
+    TFmBillBaseFmEx::ActRefreshExecute();
 }
 
 void TTreeListFm::applyFieldProperties()

@@ -33,8 +33,12 @@ public:
 
 protected:
     // Reopens AdsMain with a statement and applies unique table, layout,
-    // field properties and footers again.
+    // field properties and footers again. A condition set through the data
+    // set (the query dialog) belongs to the previous statement and is
+    // dropped, unless keepsCondition_.
     void reload(const QString &sql, const QVariantList &params = {});
+    // Refreshing starts afresh too: the query dialog's condition is dropped.
+    void ActRefreshExecute() override;
     void applyFieldProperties();
     // Double click in the grid: picks in picking mode, else edits.
     virtual void gridDoubleClicked();
@@ -47,6 +51,7 @@ protected:
     QStringList footerFields_;
     QList<int> footerKinds_;
     QSplitter *splitter_ = nullptr;
+    bool keepsCondition_ = false;
 };
 
 // Runs a list window's edit dialog: the single instance is created on first

@@ -23,6 +23,7 @@ TFmQryStockIn::TFmQryStockIn(QWidget *parent)
            QStringLiteral("StockIn"), {kBillNo, kFDate, kQty, kAmt}, {kTotalText, kCount, kSum, kSum}, true, {}},
           parent)
 {
+    setFooterCaption(QStringLiteral("单据数："));
     addCodeFilter(QStringLiteral("单号："), QStringLiteral("s.BillNo"));
     addDateRange(QStringLiteral("入库日期："), QStringLiteral("s.FDate"));
     addCodeFilter(QStringLiteral("仓库："), QStringLiteral("s.Deptid"), PickKind::Depart);
@@ -75,6 +76,7 @@ TFmQryStockMove::TFmQryStockMove(QWidget *parent)
            {kTotalText, kCount, kSum, kSum}, true, {}},
           parent)
 {
+    setFooterCaption(QStringLiteral("合计："));
     addCodeFilter(QStringLiteral("单号："), QStringLiteral("s.BillNo"));
     addDateRange(QStringLiteral("调拨日期："), QStringLiteral("s.FDate"));
     addCodeFilter(QStringLiteral("调入仓库："), QStringLiteral("s.InDeptid"), PickKind::Depart);
@@ -124,6 +126,7 @@ TFmQryStockCheck::TFmQryStockCheck(QWidget *parent)
            {kBillNo, kFDate}, {kTotalText, kCount}, false, {}},
           parent)
 {
+    setFooterCaption(QStringLiteral("合计："));
     addCodeFilter(QStringLiteral("单号："), QStringLiteral("s.BillNo"));
     addDateRange(QStringLiteral("入库日期："), QStringLiteral("s.FDate"));
     addCodeFilter(QStringLiteral("盘点仓库："), QStringLiteral("s.Deptid"), PickKind::Depart);

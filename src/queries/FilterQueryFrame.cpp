@@ -449,6 +449,8 @@ void TFilterQueryFrm::applyFieldLook()
         AdsQueryData->field(QStringLiteral("GoodsAmt")).displayDecimals = logon().pointlen;
     AdsQueryData->notifyFieldsChanged();
     LoadGridLayout();
+    for (int i = 0; i < setup_.footerFields.size(); ++i)
+        if (setup_.footerKinds.value(i) == int(FooterKind::Caption)) dbgQuery->setFooterCaption(setup_.footerFields[i], setup_.footerCaption);
     SetGridFooter(dbgQuery, setup_.footerFields, setup_.footerKinds);
 }
 

@@ -54,6 +54,7 @@ public:
         QString orderBy;
         QString keyField = QStringLiteral("BillNo"); // what the record's window locates
         bool guardEmpty = true;                      // details refused on an empty result
+        QString footerCaption = QStringLiteral("合计:"); // the text footer's words
     };
 
     // The statement of the boxes as they stand.
@@ -86,6 +87,8 @@ public:
 
 protected:
     TFilterQueryFrm(Setup setup, QWidget *parent);
+    // The words of the text footer, when not "合计:".
+    void setFooterCaption(const QString &text) { setup_.footerCaption = text; }
 
     // The condition boxes, added in the order their conditions are joined.
     void addCodeFilter(const QString &label, const QString &column, PickKind pick = PickKind::None);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPdfWriter>
 #include <QPageSize>
 #include <QTemporaryFile>
@@ -70,9 +71,18 @@ QStringList captions(const DataSet &ds)
     return out;
 }
 
-QString cellText(const DataSet &ds, int row, int f)
+// Decimals per column as DataExporter::columnDecimals gives them (-1 for non-decimal columns).
+QList<int> decimalsOf(const DataSet &ds)
 {
-    return DataExporter::formatValue(ds.field(f), ds.valueAt(row, f));
+    QList<int> out;
+    for (int f = 0; f < ds.fieldCount(); ++f)
+        out << (ds.field(f).type == FieldType::Decimal ? DataExporter::columnDecimals(ds, f) : -1);
+    return out;
+}
+
+QString cellText(const DataSet &ds, int row, int f, const QList<int> &decimals)
+{
+    return DataExporter::formatValue(ds.field(f), ds.valueAt(row, f), decimals.value(f, -1));
 }
 
 void writeBytes(StagedFile &file, const QByteArray &bytes)
@@ -100,9 +110,10 @@ QByteArray csvOf(const DataSet &ds)
     QStringList cells;
     for (const QString &c : captions(ds)) cells << csvCell(c, true);
     out += cells.join(u',') + QStringLiteral("\r\n");
+    const QList<int> decimals = decimalsOf(ds);
     for (int r = 0; r < ds.rowCount(); ++r) {
         cells.clear();
-        for (int f = 0; f < ds.fieldCount(); ++f) cells << csvCell(cellText(ds, r, f), ds.field(f).type == FieldType::Text);
+        for (int f = 0; f < ds.fieldCount(); ++f) cells << csvCell(cellText(ds, r, f, decimals), ds.field(f).type == FieldType::Text);
         out += cells.join(u',') + QStringLiteral("\r\n");
     }
     // The byte order mark lets spreadsheets read the Chinese text as UTF-8.
@@ -112,9 +123,10 @@ QByteArray csvOf(const DataSet &ds)
 QByteArray txtOf(const DataSet &ds)
 {
     QString out = captions(ds).join(u'\t') + QStringLiteral("\r\n");
+    const QList<int> decimals = decimalsOf(ds);
     for (int r = 0; r < ds.rowCount(); ++r) {
         QStringList cells;
-        for (int f = 0; f < ds.fieldCount(); ++f) cells << cellText(ds, r, f).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r');
+        for (int f = 0; f < ds.fieldCount(); ++f) cells << cellText(ds, r, f, decimals).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r');
         out += cells.join(u'\t') + QStringLiteral("\r\n");
     }
     return out.toUtf8();
@@ -125,11 +137,12 @@ QString htmlTable(const DataSet &ds)
     QString out = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
     for (const QString &c : captions(ds)) out += QStringLiteral("<th>") + c.toHtmlEscaped() + QStringLiteral("</th>");
     out += QStringLiteral("</tr>\n");
+    const QList<int> decimals = decimalsOf(ds);
     for (int r = 0; r < ds.rowCount(); ++r) {
         out += QStringLiteral("<tr>");
         for (int f = 0; f < ds.fieldCount(); ++f) {
             const bool number = ds.field(f).type == FieldType::Integer || ds.field(f).type == FieldType::Decimal;
-            out += (number ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) + cellText(ds, r, f).toHtmlEscaped()
+            out += (number ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) + cellText(ds, r, f, decimals).toHtmlEscaped()
                    + QStringLiteral("</td>");
         }
         out += QStringLiteral("</tr>\n");
@@ -167,8 +180,16 @@ void writeXlsx(const DataSet &ds, StagedFile &file)
     format_set_bold(header);
     lxw_format *integer = workbook_add_format(book);
     format_set_num_format(integer, "#,###,##0");
-    lxw_format *decimal = workbook_add_format(book);
-    format_set_num_format(decimal, "#,###,##0.00");
+    // One number format per count of decimals, so each column keeps the digits it shows.
+    QHash<int, lxw_format *> decimalFormats;
+    const QList<int> decimals = decimalsOf(ds);
+    for (int n : decimals) {
+        if (n < 0 || decimalFormats.contains(n)) continue;
+        lxw_format *format = workbook_add_format(book);
+        const QByteArray pattern = "#,###,##0" + (n > 0 ? "." + QByteArray(n, '0') : QByteArray());
+        format_set_num_format(format, pattern.constData());
+        decimalFormats.insert(n, format);
+    }
     lxw_format *date = workbook_add_format(book);
     format_set_num_format(date, "yyyy/mm/dd");
     lxw_format *dateTime = workbook_add_format(book);
@@ -189,7 +210,7 @@ void writeXlsx(const DataSet &ds, StagedFile &file)
                 worksheet_write_number(sheet, row, col, double(v.toLongLong()), integer);
                 break;
             case FieldType::Decimal:
-                worksheet_write_number(sheet, row, col, v.value<Decimal>().toDouble(), decimal);
+                worksheet_write_number(sheet, row, col, v.value<Decimal>().toDouble(), decimalFormats.value(decimals[f]));
                 break;
             case FieldType::DateTime: {
                 const QDateTime dt = v.toDateTime();
@@ -296,14 +317,34 @@ QString DataExporter::groupThousands(const QString &number)
     return out;
 }
 
-QString DataExporter::formatValue(const DataSetField &field, const QVariant &value)
+int DataExporter::significantDecimals(const QVariant &value)
+{
+    const QString text = Decimal::fromVariant(value).toString();
+    const qsizetype point = text.indexOf(u'.');
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+int DataExporter::columnDecimals(const DataSet &dataSet, int field)
+{
+    int decimals = dataSet.field(field).shownDecimals();
+    for (int r = 0; r < dataSet.rowCount(); ++r) {
+        const QVariant v = dataSet.valueAt(r, field);
+        if (v.isValid() && !v.isNull()) decimals = qMax(decimals, significantDecimals(v));
+    }
+    return decimals;
+}
+
+QString DataExporter::formatValue(const DataSetField &field, const QVariant &value, int decimals)
 {
     if (!value.isValid() || value.isNull()) return {};
     switch (field.type) {
     case FieldType::Integer:
         return groupThousands(QString::number(value.toLongLong()));
-    case FieldType::Decimal:
-        return groupThousands(value.value<Decimal>().rounded(2).toString(2));
+    case FieldType::Decimal: {
+        const Decimal d = value.value<Decimal>();
+        const int shown = decimals >= 0 ? decimals : qMax(field.shownDecimals(), significantDecimals(value));
+        return groupThousands(d.rounded(qMin(shown, Decimal::kScale)).toString(shown));
+    }
     case FieldType::DateTime: {
         const QDateTime dt = value.toDateTime();
         return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("yyyy/MM/dd hh:mm"));

@@ -26,9 +26,15 @@ public:
     static void exportTo(const DataSet &dataSet, const QString &fileName);
 
     // A value as the export settings format it: integers "#,###,##0",
-    // decimals "#,###,##0.00", dates "yyyy/MM/dd", date-times
-    // "yyyy/MM/dd hh:mm", flags "true"/"false".
-    static QString formatValue(const DataSetField &field, const QVariant &value);
+    // decimals grouped the same way with the given count of decimals (-1:
+    // as the grid shows the field, but never fewer than the value has),
+    // dates "yyyy/MM/dd", date-times "yyyy/MM/dd hh:mm", flags "true"/"false".
+    static QString formatValue(const DataSetField &field, const QVariant &value, int decimals = -1);
+    // Decimals written for a decimal column: those the grid shows, or more
+    // when a value of the column has more (a price 0.0456 shown with 2).
+    static int columnDecimals(const DataSet &dataSet, int field);
+    // Decimals a value needs ("0.0450" needs 3).
+    static int significantDecimals(const QVariant &value);
     // Digits grouped by "," in threes ("-1234567.50" -> "-1,234,567.50").
     static QString groupThousands(const QString &number);
 };

@@ -32,7 +32,7 @@ QString ErrorLog::write(const QString &message, const QDateTime &when, const QSt
     value.replace(breaks, QStringLiteral(" "));
     ini.setValue(section, key, value);
     try {
-        ini.save(path);
+        ini.save(path, true); // private like the other files of the app home
     } catch (const StoreroomError &) {
         return {};
     }

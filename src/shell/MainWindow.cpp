@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "HomePicture.h"
+
 #include "AppHome.h"
 #include "BaseForm.h"
 #include "CommFunction.h"
@@ -313,12 +315,14 @@ void TfmMain::setupHomeArea()
 {
     const bool nav = theme_.bShowNav && navPages_->count() > 0;
     if (!nav) {
-        QPixmap pixmap;
         const QString name = theme_.PictureName;
-        if (!name.isEmpty() && QFileInfo::exists(AppHome::file(name))) pixmap.load(AppHome::file(name));
-        if (!pixmap.isNull()) {
-            picture_->setPixmap(pixmap);
+        const QImage image = name.isEmpty() ? QImage() : loadHomePicture(AppHome::file(name));
+        if (!image.isNull()) {
+            picture_->setPixmap(QPixmap::fromImage(image));
             picture_->setScaledContents(theme_.bPictureExpland);
+        } else if (!name.isEmpty()) {
+            // A picture that cannot be loaded leaves the home area empty.
+            picture_->clear();
         } else {
             picture_->setScaledContents(false);
             picture_->setText(QStringLiteral("<div style='color:#9aa5b1'><p style='font-size:34pt;font-weight:bold'>岚帆仓库管理系统</p>"

@@ -1,6 +1,9 @@
 #include "CommFunction.h"
 #include "HzSpell.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 using namespace storeroom;
@@ -36,6 +39,15 @@ TEST(PinyinTest, GoodsNamesGiveInitialsAndReadings)
         {"丂", "Y", "YU"},
         {"调料", "TL", "TIAO LIAO"},
         {"蛤蜊", "GL", "GE LI"},
+        // Goods readings of polyphonic characters, and words read as a whole.
+        {"茄子", "QZ", "QIE ZI"},
+        {"番茄酱", "FQJ", "FAN QIE JIANG"},
+        {"干海参", "GHS", "GAN HAI SHEN"},
+        {"咖喱粉", "GLF", "GA LI FEN"},
+        {"速溶咖啡", "SRKF", "SU RONG KA FEI"},
+        {"荸荠", "BQ", "BI QI"},
+        {"荠菜", "JC", "JI CAI"},
+        {"重庆", "CQ", "CHONG QING"},
         // Full-width letters, digits and brackets read as their ASCII forms.
         {"ＡＢ１２（）", "AB12()", "A B 1 2 ( )"},
         // Circled and parenthesised numbers read as numbers; Greek by name.
@@ -63,6 +75,47 @@ TEST(PinyinTest, EveryCommonCharacterHasOneLowerCaseReading)
         for (QChar ch : r) EXPECT_TRUE(ch.isLower()) << r.toStdString();
     }
     EXPECT_EQ(missing, 0);
+}
+
+// Every name of the reviewed list of real food and store-room goods gives the
+// initials a clerk would type for it.
+TEST(PinyinTest, RealGoodsNamesGiveTheirInitials)
+{
+    QFile file(QStringLiteral(STOREROOM_GOODS_NAMES));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << STOREROOM_GOODS_NAMES;
+    QTextStream in(&file);
+    int names = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
+        ASSERT_EQ(fields.size(), 2) << line.toStdString();
+        EXPECT_EQ(pinyinInitialsOf(fields[0]), fields[1]) << line.toStdString();
+        ++names;
+    }
+    EXPECT_GT(names, 0);
+}
+
+struct MatchCase {
+    const char *name;
+    const char *typed;
+    bool found;
+};
+
+// The search matches any reading of a polyphonic character; Pym keeps one.
+TEST(PinyinTest, SearchMatchesEveryReadingOfPolyphonicCharacters)
+{
+    const MatchCase cases[] = {
+        {"茄子", "QZ", true},    {"茄子", "jz", true},    {"番茄酱", "FQ", true},  {"番茄酱", "FJJ", true},
+        {"干海参", "HS", true},  {"干海参", "GHC", true}, {"咖喱粉", "KL", true},  {"咖啡", "GF", true},
+        {"荸荠", "BJ", true},    {"长豆角", "ZDJ", true}, {"长豆角", "CDJ", true}, {"茄子", "QX", false},
+        {"大白菜", "BC", true},  {"大白菜", "DC", false}, {"猪肉(冻)", "R(D", true}, {"可乐2L", "L2", true},
+        {"茄子", "", true},      {"", "Q", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pinyinInitialsMatch(QString::fromUtf8(c.name), QString::fromUtf8(c.typed)), c.found)
+            << c.name << " / " << c.typed;
+    EXPECT_EQ(pinyinInitialChoices(QStringLiteral("茄子")), (QStringList{QStringLiteral("QJ"), QStringLiteral("Z")}));
 }
 
 TEST(PinyinTest, ServiceFacesGiveTheSameResults)

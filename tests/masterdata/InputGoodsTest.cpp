@@ -110,6 +110,14 @@ TEST_P(InputGoodsTest, DropDownListNarrowsAndTakesARow)
         EXPECT_EQ(f->shownRows(), 0);
         f->EdSearch->setText(f->AdsGoods->text(QStringLiteral("pym")).toLower());
         EXPECT_GE(f->shownRows(), 1);
+        // Either reading of a polyphonic character finds the goods (茄子 stored as QZ).
+        for (const char *typed : {"qz", "JZ"}) {
+            f->EdSearch->setText(QString::fromLatin1(typed));
+            bool found = false;
+            for (int r = 0; r < f->AdsGoods->rowCount(); ++r)
+                found = found || (!f->DbgGoods->isRowHidden(r) && f->AdsGoods->valueAt(r, 0).toString() == QStringLiteral("01010300030000"));
+            EXPECT_TRUE(found) << typed;
+        }
         // Enter in the search box with one row left takes it.
         f->EdSearch->setText(QStringLiteral("01010100050000"));
         EXPECT_EQ(f->shownRows(), 1);

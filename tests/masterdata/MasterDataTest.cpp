@@ -159,6 +159,108 @@ TEST_P(MasterDataScreensTest, GoodsDialogChangesCodeAndUnitTogether)
     delete form;
 }
 
+// A code changed only in letter case is a change like any other: the question
+// is asked and every reference follows, by the rule and through the dialog.
+TEST_P(MasterDataScreensTest, GoodsCodeChangedOnlyInCaseRewritesReferences)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    insertGoods(t, QStringLiteral("ab01"), QStringLiteral("个"));
+    seedReferences(t, QStringLiteral("ab01"));
+
+    MasterDataRules::changeGoodsCode(t.db(), QStringLiteral("ab01"), QStringLiteral("Ab01"));
+    EXPECT_EQ(tablesWith(t, QStringLiteral("Ab01")), MasterDataRules::goodsCodeTables());
+    EXPECT_EQ(count(t, QStringLiteral("select count(*) from Goods where Goodsid = 'Ab01'")), 1);
+
+    QPointer<TFmGoods> form = new TFmGoods;
+    allowAll(form);
+    ASSERT_TRUE(form->AdsMain->locate(QStringLiteral("Goodsid"), QStringLiteral("Ab01")));
+    scripted->dialogs.insert(QStringLiteral("TFmGoodsEd"), [&](QObject *object) {
+        auto *ed = static_cast<TFmGoodsEd *>(object);
+        ed->dataSet()->setValue(QStringLiteral("Goodsid"), QStringLiteral("AB01"));
+        scripted->answers.enqueue(MrYes); // the code-change question
+        ed->ActOk->trigger();
+        if (ed->modalResult() != ModalOk) ed->ActCancel->trigger();
+        return ed->modalResult();
+    });
+    form->ActEdit->trigger();
+    processPosted();
+    EXPECT_TRUE(scripted->answers.isEmpty()) << "the code-change question was not asked";
+    EXPECT_EQ(count(t, QStringLiteral("select count(*) from Goods where Goodsid = 'AB01'")), 1);
+    EXPECT_EQ(tablesWith(t, QStringLiteral("AB01")), MasterDataRules::goodsCodeTables());
+    EXPECT_TRUE(tablesWith(t, QStringLiteral("Ab01")).isEmpty());
+
+    // Another goods item with the same code in other letters is still a duplicate.
+    insertGoods(t, QStringLiteral("cd02"), QStringLiteral("个"));
+    EXPECT_THROW(MasterDataRules::changeGoodsCode(t.db(), QStringLiteral("cd02"), QStringLiteral("ab01")), Refusal);
+    delete form;
+}
+
+// Codes typed by hand in the automatic pattern are skipped by the automatic
+// numbering, which checks the code as it will be saved ("0000" appended).
+TEST_P(MasterDataScreensTest, AutomaticGoodsCodesSkipCodesTypedByHand)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    const QString last = t->scalar(QStringLiteral("select max(MaxVal) from MaxBillNo where BillType = 'BGOODS' and MaxVal like '010101%'")).toString();
+    ASSERT_EQ(last.size(), 10);
+    const int seq = last.mid(6).toInt();
+    auto code = [](int n) { return QStringLiteral("010101%1").arg(n, 4, 10, QLatin1Char('0')) + QStringLiteral("0000"); };
+    insertGoods(t, code(seq + 1), QStringLiteral("个"));
+    insertGoods(t, code(seq + 2), QStringLiteral("个"));
+
+    QString saved;
+    scripted->dialogs.insert(QStringLiteral("TFmGoodsEd"), [&](QObject *object) {
+        auto *ed = static_cast<TFmGoodsEd *>(object);
+        saved = ed->dataSet()->text(QStringLiteral("Goodsid"));
+        ed->dataSet()->setValue(QStringLiteral("CName"), QStringLiteral("荸荠"), DataSet::Notify::No);
+        ed->dataSet()->setValue(QStringLiteral("Unit"), QStringLiteral("斤"));
+        ed->ActOk->trigger();
+        if (ed->modalResult() != ModalOk) ed->ActCancel->trigger();
+        return ed->modalResult();
+    });
+    QPointer<TFmGoods> f = new TFmGoods;
+    allowAll(f);
+    f->clickNode(CodeTree::find(f->tree, QStringLiteral("010101")));
+    f->ActNew->trigger();
+    processPosted();
+    delete f;
+    EXPECT_EQ(saved, code(seq + 3));
+    EXPECT_FALSE(scripted->lastMessage().contains(QStringLiteral("重编号"))) << scripted->lastMessage().toStdString();
+    EXPECT_EQ(count(t, QStringLiteral("select count(*) from Goods where Goodsid = ? and Pym = 'BQ'"), {code(seq + 3)}), 1);
+    EXPECT_EQ(MasterDataRules::nextGoodsCode(t.db(), QStringLiteral("010101")), code(seq + 4));
+}
+
+// A query-dialog condition on the goods list: columns that Mainkinds shares
+// are not ambiguous, and a tree click or refresh starts without it.
+TEST_P(MasterDataScreensTest, GoodsListConditionsAndNewStatements)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = enter(t);
+    insertGoods(t, QStringLiteral("X1"), QStringLiteral("个"));
+    t->exec(QStringLiteral("update Goods set bUse = 0, Remark = '停用', Creater = 'admin' where Goodsid = 'X1'"));
+    QPointer<TFmGoods> f = new TFmGoods;
+    allowAll(f);
+    const int all = f->AdsMain->rowCount();
+    auto filter = [&] {
+        f->AdsMain->close();
+        f->AdsMain->setCondition(QStringLiteral("bUse = ? and Remark = ? and Creater = ? and CreateTime is null"),
+                                 {0, QStringLiteral("停用"), QStringLiteral("admin")});
+        f->AdsMain->open();
+        EXPECT_EQ(f->AdsMain->rowCount(), 1);
+        EXPECT_EQ(f->AdsMain->text(QStringLiteral("Goodsid")), QStringLiteral("X1"));
+    };
+    filter();
+    f->ActRefresh->trigger();
+    EXPECT_EQ(f->AdsMain->rowCount(), all);
+    EXPECT_TRUE(f->AdsMain->condition().isEmpty());
+    filter();
+    f->clickNode(CodeTree::find(f->tree, QStringLiteral("010101")));
+    EXPECT_TRUE(f->AdsMain->condition().isEmpty());
+    EXPECT_EQ(f->AdsMain->rowCount(), count(t, QStringLiteral("select count(*) from Goods where GoodsKind like '010101%'")));
+    delete f;
+}
+
 TEST_P(MasterDataScreensTest, NewCodesUnderTheSelectedNode)
 {
     TestDb t(backend(), TestDb::Content::Demo);

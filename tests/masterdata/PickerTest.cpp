@@ -53,6 +53,9 @@ TEST_P(PickerTest, GoodsPickerFilters)
     auto codesAre = [](QStringList expected) {
         return [expected](DataSet *ds) { return column(ds, QStringLiteral("Goodsid")) == expected; };
     };
+    auto codesInclude = [](QString code) {
+        return [code](DataSet *ds) { return column(ds, QStringLiteral("Goodsid")).contains(code); };
+    };
     const Case cases[] = {
         {"kind", "0101", [](DataSet *ds) {
              const QStringList kinds = column(ds, QStringLiteral("GoodsKind"));
@@ -64,6 +67,11 @@ TEST_P(PickerTest, GoodsPickerFilters)
         {"barcode", "%_", codesAre({QStringLiteral("Z3")})},    // wildcards are plain text
         {"name", "米", [](DataSet *ds) { return column(ds, QStringLiteral("Goodsid")).contains(QStringLiteral("Z2")); }},
         {"code", "z2", codesAre({QStringLiteral("Z2")})},
+        // The demo's 茄子 and 干海参 by their stored codes and by other readings.
+        {"pym", "qz", codesInclude(QStringLiteral("01010300030000"))},
+        {"pym", "JZ", codesInclude(QStringLiteral("01010300030000"))},
+        {"pym", "hs", codesInclude(QStringLiteral("01050200070000"))},
+        {"pym", "HC", codesInclude(QStringLiteral("01050200070000"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + c.text);
@@ -108,6 +116,9 @@ TEST_P(PickerTest, GoodsPickerFilters)
     // Through the service: the picker bound to a store-room returns the chosen row.
     scripted->dialogs.insert(QStringLiteral("TFmSelectGoodsinfo"), [](QObject *object) {
         auto *p = static_cast<TFmSelectGoodsinfo *>(object);
+        // A picker has no module: its commands are enabled as designed.
+        for (TxAction *a : {p->ActSearch, p->ActExportData, p->ActLayout})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_FALSE(p->CmbDeptid->isEnabled());
         EXPECT_TRUE(p->AdsMain->locate(QStringLiteral("Goodsid"), QStringLiteral("Z1")));
         p->ActExit->trigger();

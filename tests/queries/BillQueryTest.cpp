@@ -167,6 +167,43 @@ TEST_P(BillQueryTest, OtherBillQueries)
     EXPECT_FALSE(shown(str("查询数据失败")));
 }
 
+// The words of each bill query's footer and where they stand; the stock-in
+// query counts its bills under "单据数：".
+TEST_P(BillQueryTest, FootersOfTheBillQueries)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    auto w = start(t);
+    struct Footer {
+        const char *query;
+        const char *field;
+        const char *text;
+        const char *countField; // the bill count, when the query shows one
+    };
+    auto footerOf = [&](TFilterQueryFrm *f, const Footer &c) {
+        f->ActQueryData->trigger();
+        EXPECT_EQ(f->dbgQuery->footerText(str(c.field)), str(c.text)) << c.query;
+        if (c.countField) {
+            EXPECT_EQ(f->dbgQuery->footerText(str(c.countField)), QString::number(f->AdsQueryData->rowCount())) << c.query;
+        }
+        f->close();
+        processPosted();
+    };
+    const Footer footers[] = {
+        {"StockIn", "BillNo", "单据数：", "FDate"}, {"StockOut", "FDate", "合计:", nullptr},
+        {"StockMove", "billNo", "合计：", "Fdate"}, {"StockQum", "BillNo", "合计:", nullptr},
+        {"StockCheck", "BillNo", "合计：", "FDate"}, {"StockReturn", "FDate", "合计:", nullptr},
+        {"StockBack", "FDate", "合计:", nullptr},  {"Purchase", "BillNo", "合计:", nullptr},
+    };
+    footerOf(openWindow<TFmQryStockIn>(401), footers[0]);
+    footerOf(openWindow<TFmQryStockOut>(402), footers[1]);
+    footerOf(openWindow<TFmQryStockMove>(404), footers[2]);
+    footerOf(openWindow<TFmQryStockQum>(403), footers[3]);
+    footerOf(openWindow<TFmQryStockCheck>(405), footers[4]);
+    footerOf(openWindow<TfmQryStockReturn>(406), footers[5]);
+    footerOf(openWindow<TfmQryStockBack>(407), footers[6]);
+    footerOf(openWindow<TFmQryPurchase>(408), footers[7]);
+}
+
 // An operator limited to some store-rooms sees only their bills; a transfer counts for both sides.
 TEST_P(BillQueryTest, LimitedOperatorSeesOwnStoreRooms)
 {

@@ -99,8 +99,11 @@ TEST_P(StockStatTest, AStockOutLineOpensItsGoodsInItsStoreRoom)
 
     QStringList seen;
     QString summary;
+    QList<bool> enabled; // query, details, export, layout
     scripted->dialogs[QStringLiteral("TFmQryGoodsinoutEx")] = [&](QObject *dialog) {
         auto *f = qobject_cast<TFmQryGoodsinoutEx *>(dialog);
+        enabled = {f->ActQueryData->isEnabled(), f->ActViewDetail->isEnabled(), f->ActExportData->isEnabled(),
+                   f->ActLayout->isEnabled()};
         seen << f->goodsBox()->text() << f->storeBox()->text();
         const DataSet &rows = *f->AdsQueryData;
         for (int i = 0; i < rows.rowCount(); ++i)
@@ -125,6 +128,15 @@ TEST_P(StockStatTest, AStockOutLineOpensItsGoodsInItsStoreRoom)
     EXPECT_EQ(seen[1], dept);
     for (int i = 2; i < seen.size(); ++i) EXPECT_EQ(seen[i], goods + u'/' + dept);
     EXPECT_TRUE(summary.contains(str("出库数:"))) << summary.toStdString();
+    // Opened without a module id, it takes the rights of its own module.
+    EXPECT_EQ(enabled, (QList<bool>{true, true, true, true}));
+
+    // Rights still apply: without the export and layout bits of that module they stay off.
+    grant(t, MovementsModule, Priv::Run | Priv::Search);
+    enabled.clear();
+    emit out->DBGridDetail->doubleClicked(cell);
+    processPosted();
+    EXPECT_EQ(enabled, (QList<bool>{true, true, false, false}));
     out->close();
     processPosted();
 }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace storeroom;
@@ -191,11 +192,17 @@ TEST(ExportFormatTest, FormatsValuesAsTheSettingsSay)
         FieldType type;
         QVariant value;
         const char *text;
+        int shown = 2; // decimals the grid shows
     } cases[] = {
         {FieldType::Integer, qlonglong(1234567), "1,234,567"},
         {FieldType::Integer, qlonglong(-12), "-12"},
-        {FieldType::Decimal, QVariant::fromValue(Decimal::fromString(u"-1234.565")), "-1,234.57"},
+        {FieldType::Decimal, QVariant::fromValue(Decimal::fromString(u"-1234.56")), "-1,234.56"},
         {FieldType::Decimal, QVariant::fromValue(Decimal::fromString(u"0.5")), "0.50"},
+        // Never fewer decimals than the value has, never fewer than the grid shows.
+        {FieldType::Decimal, QVariant::fromValue(Decimal::fromString(u"-1234.565")), "-1,234.565"},
+        {FieldType::Decimal, QVariant::fromValue(Decimal::fromString(u"0.0456")), "0.0456"},
+        {FieldType::Decimal, QVariant::fromValue(Decimal::fromString(u"0.0456")), "0.04560", 5},
+        {FieldType::Decimal, QVariant::fromValue(Decimal::fromString(u"3")), "3", 0},
         {FieldType::DateTime, QDateTime(QDate(2024, 6, 5), QTime(0, 0)), "2024/06/05"},
         {FieldType::DateTime, QDateTime(QDate(2024, 6, 5), QTime(18, 7)), "2024/06/05 18:07"},
         {FieldType::Flag, true, "true"},
@@ -205,8 +212,59 @@ TEST(ExportFormatTest, FormatsValuesAsTheSettingsSay)
     for (const Case &c : cases) {
         DataSetField f;
         f.type = c.type;
-        EXPECT_EQ(DataExporter::formatValue(f, c.value), QString::fromUtf8(c.text));
+        f.displayDecimals = c.shown;
+        EXPECT_EQ(DataExporter::formatValue(f, c.value), QString::fromUtf8(c.text)) << c.text;
     }
+}
+
+// A price column shown with 5 decimals and another shown with 2 holding a
+// value with 4: text formats write what the grid shows, never cutting digits
+// (0.0456 used to become 0.05); the spreadsheet keeps numbers with as many decimals.
+TEST_P(ExportTest, DecimalsAreWrittenAsTheGridShowsThem)
+{
+    TestDb t(backend());
+    auto w = login(t, {}, false);
+    t->exec(QStringLiteral("insert into Goods (Goodsid, CName, Unit, MaxPchPrice, Price) values "
+                           "('A1', '八角', '斤', 0.0456, 0.0456), ('B2', '桂皮', '斤', 12.5, 12.5)"));
+    DataSet ds(t.db());
+    ds.setSql(QStringLiteral("select Goodsid, MaxPchPrice, Price from Goods order by Goodsid"));
+    ds.setUpdateTable(QStringLiteral("Goods")); // the catalogue types the columns on every backend
+    ds.open();
+    ds.field(QStringLiteral("MaxPchPrice")).displayDecimals = 5;
+    ds.field(QStringLiteral("Price")).displayDecimals = 2;
+    QTemporaryDir dir;
+    for (const char *name : {"p.csv", "p.txt", "p.html", "p.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        DataExporter::exportTo(ds, path);
+        QString text = QString::fromUtf8(read(path));
+        if (QByteArray(name) == "p.pdf") {
+            QProcess pdf;
+            pdf.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+            ASSERT_TRUE(pdf.waitForFinished(60000));
+            text = QString::fromUtf8(pdf.readAllStandardOutput());
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("0.04560"))) << text.toStdString();    // as the grid shows it
+        EXPECT_TRUE(text.contains(QStringLiteral("12.50000"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("0.0456"))) << text.toStdString();     // more than the 2 shown
+        EXPECT_TRUE(text.contains(QStringLiteral("12.5000"))) << text.toStdString();    // the column aligned
+        EXPECT_FALSE(text.contains(QStringLiteral("0.05"))) << text.toStdString();
+        const QString separator = QByteArray(name) == "p.csv" ? QStringLiteral(",") : QStringLiteral("\t");
+        if (QByteArray(name) == "p.csv" || QByteArray(name) == "p.txt") {
+            EXPECT_TRUE(text.contains(QStringList{QStringLiteral("A1"), QStringLiteral("0.04560"), QStringLiteral("0.0456")}.join(separator)
+                                      + QStringLiteral("\r\n")
+                                      + QStringList{QStringLiteral("B2"), QStringLiteral("12.50000"), QStringLiteral("12.5000")}.join(separator)))
+                << text.toStdString();
+        }
+    }
+    const QString book = dir.filePath(QStringLiteral("p.xlsx"));
+    DataExporter::exportTo(ds, book);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, QStringLiteral("xl/styles.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    const QByteArray styles = unzip.readAllStandardOutput();
+    EXPECT_TRUE(styles.contains("#,###,##0.00000")) << styles.constData();
+    EXPECT_TRUE(styles.contains("#,###,##0.0000\"")) << styles.constData();
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "AccountFile.h"
 #include "AccountListDialog.h"
+#include "AccountSetBuilder.h"
+#include "Errors.h"
 #include "Interaction.h"
 #include "UserLogonDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,4 +96,36 @@ TEST_F(AccountFileTest, EmptyAccountIsRefusedBeforeAnyCheck)
     dialog.okButton()->click();
     EXPECT_EQ(scripted->lastMessage(), QStringLiteral("请选择帐套!"));
     EXPECT_EQ(dialog.service().checks(), 0);
+}
+
+// A set named and stored in Chinese is created, reads back exactly and opens;
+// one whose entry cannot be read back as given is refused and left nowhere.
+TEST_F(AccountFileTest, CreatedSetReadsBackExactlyOrIsRefused)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("数据")));
+    AccountFile file(path);
+    AccountSet set;
+    set.name = QStringLiteral("总店");
+    set.dbName = dir.filePath(QStringLiteral("数据/总店.db"));
+    set.showAcc = true;
+    AccountSetBuilder::create(file, set, {});
+    const AccountSet back = AccountFile(path).read(QStringLiteral("总店"));
+    EXPECT_EQ(back.dbName, set.dbName);
+    EXPECT_EQ(back.firstConnectionDifference(set), QString());
+    auto db = Database::open(back.connection());
+    EXPECT_TRUE(db->hasTable(QStringLiteral("sysSetting")));
+    db.reset();
+
+    AccountSet broken;
+    broken.name = QStringLiteral("分店");
+    broken.dbName = dir.filePath(QStringLiteral("数据/分店.db"));
+    broken.server = QString(QChar(0xD800)); // a lone surrogate has no UTF-8 form
+    try {
+        AccountSetBuilder::create(file, broken, {});
+        ADD_FAILURE() << "an entry that does not read back was reported as created";
+    } catch (const StoreroomError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("DbServer"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(AccountFile(path).contains(QStringLiteral("分店")));
+    EXPECT_FALSE(QFile::exists(broken.dbName));
 }

@@ -95,6 +95,36 @@ TEST_P(FormFrameworkTest, RightsTables)
         EXPECT_EQ(f->CheckckPriv(QString::fromLatin1(s.code), QString::fromLatin1(s.list)), s.allowed) << s.code << " in " << s.list;
 }
 
+// Shown without a module id (a picker, the movements of a bill line): the
+// commands start as designed when the class has no module row, and follow
+// the rights of its module row when it has one.
+TEST_P(FormFrameworkTest, WithoutAModuleIdCommandsStartAsDesigned)
+{
+    TestDb t(backend());
+    auto w = enter(t);
+    t->exec(QStringLiteral("delete from ModuleList where lower(ModuleName) = 'tfmqumkinds'"));
+    QPointer<TFmQumKinds> picker = new TFmQumKinds;
+    picker->ActLayout->setDesignEnabled(false);
+    picker->show();
+    processPosted();
+    EXPECT_TRUE(picker->ActNew->isEnabled());
+    EXPECT_TRUE(picker->ActEdit->isEnabled());
+    EXPECT_TRUE(picker->ActExportData->isEnabled());
+    EXPECT_FALSE(picker->ActLayout->isEnabled()) << "disabled by design stays disabled";
+    delete picker;
+
+    t->exec(QStringLiteral("insert into ModuleList (ModuleId, ParentId, MenuCName, ModuleBpl, ModuleName, Flag, pflag) "
+                           "values (9301, 200, '直拨类别', 'PublickMgr.bpl', 'TFmQumKinds', 'G', 4)"));
+    grant(t, 9301, 1 | 4 | 16); // run, edit, query
+    QPointer<TFmQumKinds> module = new TFmQumKinds;
+    module->show();
+    processPosted();
+    EXPECT_FALSE(module->ActNew->isEnabled());
+    EXPECT_TRUE(module->ActEdit->isEnabled());
+    EXPECT_FALSE(module->ActExportData->isEnabled());
+    delete module;
+}
+
 TEST_P(FormFrameworkTest, CommandsFollowTheRightsOnceTheModuleIdArrives)
 {
     TestDb t(backend());
@@ -202,6 +232,14 @@ TEST_P(FormFrameworkTest, LookUps)
     goods.clear();
     EXPECT_FALSE(form.SearchGoods(QStringLiteral("米"), goods)) << "two rows: the picker, here not registered";
     EXPECT_TRUE(scripted->lastMessage().startsWith(QStringLiteral("Load TFmSelectGoodsinfo Error")));
+
+    // Pinyin initials find a polyphonic name by any of its readings.
+    t->exec(QStringLiteral("insert into Goods (Goodsid, CName, Pym) values ('C100', '茄子', 'QZ')"));
+    for (const char *typed : {"qz", "JZ"}) {
+        goods.clear();
+        EXPECT_TRUE(form.SearchGoods(QString::fromLatin1(typed), goods)) << typed;
+        EXPECT_EQ(goods, QStringLiteral("C100")) << typed;
+    }
 }
 
 TEST_P(FormFrameworkTest, ListWindowAndEditDialog)

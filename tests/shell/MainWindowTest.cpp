@@ -18,6 +18,8 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace storeroom;
 using namespace storeroom::test;
 
@@ -298,6 +300,10 @@ TEST_P(MainWindowTest, ErrorHandlerShowsAndLogsEveryError)
     EXPECT_EQ(log.value(day, QStringLiteral("10:11:12")), QStringLiteral("第一个错误") + suffix);
     EXPECT_EQ(log.value(day, QStringLiteral("10:11:12-2")), QStringLiteral("第二个错误 第二行") + suffix);
     EXPECT_TRUE(log.value(day, QStringLiteral("10:11:12-3")).startsWith(QStringLiteral("You must be in ShowCheckbox")));
+    // Private like the other files of the app home.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(ErrorLog::defaultPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_P(MainWindowTest, UnknownModuleKeyIsReported)

@@ -50,3 +50,21 @@ TEST(ScramblerTest, HexToStrReadsPairsOfUpperCaseDigits)
     EXPECT_NE(HexToStr(QStringLiteral("4a")), QStringLiteral("J"));
     EXPECT_EQ(StrToHex(QStringLiteral("J\x01")), QStringLiteral("4A01"));
 }
+
+// ASCII values keep the file's format byte for byte, so existing files read;
+// any other value comes back exactly (a Chinese database path used to decode
+// to mojibake and the login failed).
+TEST(ScramblerTest, AnyTextComesBackExactlyAndAsciiKeepsItsForm)
+{
+    const QString key = QStringLiteral("STOREROOMKY");
+    EXPECT_EQ(EncryptStr(QStringLiteral("Sa"), key), QStringLiteral("0035"));
+    EXPECT_EQ(EncryptStr(QStringLiteral("/var/run/postgresql:5432"), key), QStringLiteral("7C222E206A203A21623B36212B3D3F091203642625089466"));
+    EXPECT_EQ(DecryptStr(QStringLiteral("0035"), key), QStringLiteral("Sa"));
+    for (const QString &text : {QStringLiteral("/home/店长/数据/总店.db"), QStringLiteral("总店"), QStringLiteral("café"),
+                                QStringLiteral("密码Pass#1"), QStringLiteral("a much longer path than the key /数据/分店/二号店.db")}) {
+        const QString scrambled = EncryptStr(text, key);
+        EXPECT_EQ(scrambled, scrambled.toUpper()) << text.toStdString();
+        EXPECT_EQ(DecryptStr(scrambled, key), text) << text.toStdString();
+        EXPECT_EQ(DecryptStr(scrambled, operatorPasswordKey()) == text, false) << "another key must not read it";
+    }
+}

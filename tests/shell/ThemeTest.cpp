@@ -1,8 +1,14 @@
+#include "AppHome.h"
+#include "HomePicture.h"
 #include "Theme.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace storeroom;
 
@@ -60,4 +66,45 @@ TEST(ThemeTest, MissingKeysTakeTheirDefaults)
     ASSERT_TRUE(loadThemeFile(writeFile(dir, QStringLiteral("[$system]\nDefaultTheme=Gone\n")), frame, fallback));
     EXPECT_TRUE(fallback.bShowNav);
     EXPECT_EQ(fallback.FormColor, defaultTheme().FormColor);
+}
+
+// Only a regular, readable picture file of sensible size is loaded; a FIFO
+// named as the picture used to hang the start-up for ever.
+TEST(ThemeTest, HomePictureOnlyFromARegularFile)
+{
+    QTemporaryDir dir;
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath(QStringLiteral("home.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.png"))).constData(), 0600), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.png"));
+    QFile text(dir.filePath(QStringLiteral("text.png")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    QFile big(dir.filePath(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxHomePictureBytes + 1));
+    big.close();
+
+    EXPECT_EQ(loadHomePicture(dir.filePath(QStringLiteral("home.png"))).size(), QSize(4, 3));
+    for (const char *name : {"fifo.png", "folder.png", "text.png", "big.png", "missing.png", ""})
+        EXPECT_TRUE(loadHomePicture(name[0] ? dir.filePath(QString::fromLatin1(name)) : QString()).isNull()) << name;
+}
+
+// The app home is created owner-only whatever the umask.
+TEST(ThemeTest, AppHomeIsCreatedPrivate)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("a/b/home"));
+    const QString previous = AppHome::path();
+    const mode_t mask = ::umask(0);
+    AppHome::setPath(home);
+    const QString made = AppHome::path();
+    ::umask(mask);
+    AppHome::setPath(previous);
+    EXPECT_TRUE(QFileInfo(made).isDir());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
