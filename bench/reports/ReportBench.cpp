@@ -17,14 +17,14 @@ ReportInput receipt(int lines)
     ReportTable head;
     head.name = QStringLiteral("fradsmaster");
     for (const char *c : {"BillNo", "FDate", "Deptid", "DeptName", "ProvNo", "ProvCName", "EmpcName", "CreateName", "TransName", "Remark"})
-        head.columns << ReportColumn{QString::fromLatin1(c)};
+        head.columns << ReportColumn{QString::fromLatin1(c), QString()};
     head.rows << QVector<QVariant>{QStringLiteral("RK202612130001"), QDateTime(QDate(2026, 12, 13), QTime(8, 0)), QStringLiteral("01"),
                                    QStringLiteral("主仓库"), QStringLiteral("S001"), QStringLiteral("蔬菜供应商"), QStringLiteral("张三"),
                                    QStringLiteral("管理员"), QStringLiteral("管理员"), QStringLiteral("早市蔬菜到货")};
     ReportTable detail;
     detail.name = QStringLiteral("fradsdetail");
     for (const char *c : {"Goodsid", "GoodsName", "Specs", "Unit", "Qty", "Price", "Amount"})
-        detail.columns << ReportColumn{QString::fromLatin1(c)};
+        detail.columns << ReportColumn{QString::fromLatin1(c), QString()};
     for (int i = 0; i < lines; ++i)
         detail.rows << QVector<QVariant>{QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("大白菜%1号").arg(i),
                                          QStringLiteral("500g"), QStringLiteral("斤"), QString::number(i + 1), QStringLiteral("2.50"),
