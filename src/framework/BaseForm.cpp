@@ -9,6 +9,7 @@
 #include "Interaction.h"
 #include "MainEvents.h"
 #include "MessageBoxes.h"
+#include "ModalFocus.h"
 #include "NumberRules.h"
 #include "StockEngine.h"
 
@@ -56,6 +57,7 @@ TBaseFm::TBaseFm(QWidget *parent) : QWidget(parent)
     }
     createActions();
     qApp->installEventFilter(this);
+    installModalFocusGuard();
 }
 
 TBaseFm::~TBaseFm()
@@ -89,15 +91,19 @@ Database &TBaseFm::db() const
 
 void TBaseFm::createActions()
 {
+    // A window's keys act only inside it: MDI windows side by side do not
+    // share (and so do not block) each other's shortcuts.
     auto tx = [this](const QString &name, const QString &caption, int bits) {
         auto *a = new TxAction(caption, bits, this);
         a->setObjectName(name);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         return a;
     };
     auto plain = [this](const QString &name, const QString &caption) {
         auto *a = new QAction(caption, this);
         a->setObjectName(name);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         return a;
     };
@@ -117,6 +123,10 @@ void TBaseFm::createActions()
     ActExit = plain(QStringLiteral("ActExit"), QStringLiteral("&X退出"));
     actActHelp = plain(QStringLiteral("actActHelp"), QStringLiteral("&H帮助"));
     actActHelp->setVisible(false);
+    // Ctrl+F4 closes the window the keyboard is in (asking about unsaved changes).
+    QAction *closeWindow = plain(QStringLiteral("ActCloseWindow"), QStringLiteral("关闭窗口"));
+    closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    connect(closeWindow, &QAction::triggered, this, [this] { closeForm(); });
 
     auto bind = [this](QAction *a, void (TBaseFm::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
@@ -295,8 +305,20 @@ void TBaseFm::FormShow()
     applyTheme();
 }
 
+bool TBaseFm::queryClose()
+{
+    if (closeConfirmed_ || !hasUnsavedChanges()) return true;
+    return MsgYesnoBox(QStringLiteral("正在编辑资料中,是否要退出?")) == MrYes;
+}
+
 void TBaseFm::closeEvent(QCloseEvent *event)
 {
+    // The frame's ×, Ctrl+F4, the tab and the program's exit all come here.
+    if (!queryClose()) {
+        event->ignore();
+        return;
+    }
+    closeConfirmed_ = true;
     QWidget::closeEvent(event);
     if (event->isAccepted() && modalResult_ == MrNone) modalResult_ = ModalCancel;
 }
@@ -317,6 +339,15 @@ int TBaseFm::showModal()
     // Rights and other posted notices arrive before the window is used.
     QCoreApplication::sendPostedEvents(this);
     ensureFormShown();
+    // The keyboard goes back where it was once the window is gone.
+    const std::function<void()> restoreFocus = rememberFocus();
+    const struct Restore {
+        const std::function<void()> &f;
+        ~Restore()
+        {
+            if (f) f();
+        }
+    } restore{restoreFocus};
     const int shown = IInteraction::instance().execDialog(this, [self]() -> int {
         if (!self) return MrNone;
         QEventLoop loop;
