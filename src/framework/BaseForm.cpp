@@ -36,6 +36,15 @@ LogonInfo &emptyLogon()
 // The credit line of printed reports.
 const QString kSystemDesign = QStringLiteral("岚帆科技 酒店仓库管理系统");
 
+// The enabled command of a window whose key the event is, if any.
+QAction *ownCommandFor(const QWidget *form, const QKeyEvent *event)
+{
+    const QKeySequence key(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+    for (QAction *a : form->actions())
+        if (a->isEnabled() && a->isVisible() && a->shortcuts().contains(key)) return a;
+    return nullptr;
+}
+
 QString catalogueName(const QStringList &names, const QString &name)
 {
     for (const QString &n : names)
@@ -388,11 +397,21 @@ int TBaseFm::showModal()
 
 bool TBaseFm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return QWidget::eventFilter(watched, event);
     QWidget *focus = QApplication::focusWidget();
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget))) return false;
     if (focus && widget != focus) return false; // the same key reaches the parents later
+    // The window's own commands win over the program's keys (the main menu's
+    // F1, F9, Alt+X, an MDI frame's Ctrl+F4): the key is kept from the
+    // shortcut map and runs the window's command here.
+    if (QAction *own = ownCommandFor(this, static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        if (type == QEvent::KeyPress) own->trigger();
+        return true;
+    }
+    if (type == QEvent::ShortcutOverride) return false;
     return handleKey(focus ? focus : this, static_cast<QKeyEvent *>(event));
 }
 

@@ -159,14 +159,27 @@ void TDBGridehEx::setDataSet(DataSet *dataSet)
 
 void TDBGridehEx::settleColumnWidths()
 {
-    if (widthsSettled_ || !model_ || model_->rowCount() == 0) return;
     // Sized with the font the grid is shown with (styles set it after the data).
-    if (!isVisible()) return;
-    widthsSettled_ = true;
-    for (int col = 0; col < model_->columnCount(); ++col) {
-        if (fixedWidths_.contains(col) || isColumnHidden(col)) continue;
-        resizeColumnToContents(col);
-        if (columnWidth(col) > 280) setColumnWidth(col, 280);
+    if (!model_ || !isVisible()) return;
+    const DataSet *ds = dataSet();
+    if (!widthsSettled_ && model_->rowCount() > 0) {
+        widthsSettled_ = true;
+        for (int col = 0; col < model_->columnCount(); ++col) {
+            if (fixedWidths_.contains(col) || isColumnHidden(col)) continue;
+            resizeColumnToContents(col);
+            if (columnWidth(col) > 280) setColumnWidth(col, 280);
+        }
+    }
+    // Numbers typed later (a quantity of 100, a price of 1234.5) must not show cut off.
+    const QFontMetrics metrics(font());
+    for (int col = 0; ds && col < ds->fieldCount(); ++col) {
+        const DataSetField &f = ds->field(col);
+        if (fixedWidths_.contains(col) || isColumnHidden(col) || (f.type != FieldType::Decimal && f.type != FieldType::Integer))
+            continue;
+        QString sample(f.type == FieldType::Decimal ? 7 : 5, u'0');
+        if (f.type == FieldType::Decimal && f.shownDecimals() > 0) sample += u'.' + QString(f.shownDecimals(), u'0');
+        const int wanted = metrics.horizontalAdvance(sample) + 14;
+        if (columnWidth(col) < wanted) setColumnWidth(col, wanted);
     }
     fitFooterWidths();
 }
@@ -600,7 +613,8 @@ void TDBGridehEx::mouseReleaseEvent(QMouseEvent *event)
         && indexAt(event->position().toPoint()) == currentIndex();
     clickOnCurrent_ = false;
     // A click on the current cell edits it now, so a key typed right after goes into the cell.
-    if (onCurrent && state() != QAbstractItemView::EditingState && model_ && model_->isEditable(currentIndex())
+    if (onCurrent && editTriggers().testFlag(QAbstractItemView::AnyKeyPressed) && state() != QAbstractItemView::EditingState
+        && model_ && model_->isEditable(currentIndex())
         && (model_->flags(currentIndex()) & Qt::ItemIsEditable))
         edit(currentIndex());
 }

@@ -183,13 +183,13 @@ void TMdFmBaseBill::createBillActions()
     addAction(ActUnAudit);
     ActAudit->setEnabled(false);
     ActUnAudit->setEnabled(false);
-    for (QAction *a : {ActAudit, ActUnAudit, ActSave, ActCancel, ActFirst, ActPri, ActNext, ActLast, ActInsertSub, ActDeleteSub})
+    for (QAction *a : QList<QAction *>{ActAudit, ActUnAudit, ActSave, ActCancel, ActFirst, ActPri, ActNext, ActLast, ActInsertSub, ActDeleteSub})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    // Audit and un-audit carry no letter in their captions: the posting keys.
-    ActAudit->setShortcut(QKeySequence(Qt::Key_F9));
-    ActUnAudit->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
-    ActAudit->setToolTip(ActAudit->toolTip() + QStringLiteral(" (F9)"));
-    ActUnAudit->setToolTip(ActUnAudit->toolTip() + QStringLiteral(" (Shift+F9)"));
+    // Audit and un-audit carry no letter in their captions; F2 to F9 open modules program-wide.
+    ActAudit->setShortcut(QKeySequence(Qt::Key_F11));
+    ActUnAudit->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F11));
+    ActAudit->setToolTip(ActAudit->toolTip() + QStringLiteral(" (F11)"));
+    ActUnAudit->setToolTip(ActUnAudit->toolTip() + QStringLiteral(" (Shift+F11)"));
     actActHelp->setVisible(true);
     actActHelp->setShortcut(QKeySequence(Qt::Key_F1));
     guardedConnect(actActHelp, [this] { showHelp(); });
@@ -221,6 +221,10 @@ void TMdFmBaseBill::declareBill(const BillRegistration &r)
     AdsDetail->setSql(r.detailSql);
     for (const QString &t : r.masterTypeTables) AdsMaster->addTypeTable(t);
     for (const QString &t : r.detailTypeTables) AdsDetail->addTypeTable(t);
+    readOnlyHeadFields_ = r.readOnlyHeadFields;
+    // A head control the bill made read-only (names, totals, the order number) stays so.
+    for (const auto &[control, field] : r.headControls)
+        if (auto *line = qobject_cast<QLineEdit *>(control); line && line->isReadOnly()) readOnlyHeadFields_ << field;
     LinkMainField = r.linkField;
     MasterTableName = r.masterTable;
     MasterDesc = r.masterDesc;
@@ -232,7 +236,6 @@ void TMdFmBaseBill::declareBill(const BillRegistration &r)
     DetailUniqueTable = r.detailSaveTable.isEmpty() ? r.detailTable : r.detailSaveTable;
     FSDeptid = r.storeField;
     FSDeptidSql = r.storeFieldSql;
-    readOnlyHeadFields_ = r.readOnlyHeadFields;
     headControls_ = r.headControls;
 }
 
@@ -287,6 +290,19 @@ void TMdFmBaseBill::installGoodsDropDown()
                 guarded([this, grid, index] { openGoodsDropDown(grid, index); });
             });
     }
+}
+
+void TMdFmBaseBill::commitLineEdit()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus) return;
+    for (TDBGridehEx *grid : std::as_const(Dbgrids))
+        if (grid && focus != grid && grid->isAncestorOf(focus)) {
+            // Losing the focus makes the cell's editor write its text and close.
+            focus->clearFocus();
+            grid->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void TMdFmBaseBill::dropEmptyNewLine()
@@ -890,8 +906,9 @@ void TMdFmBaseBill::ActCancelExecute()
 void TMdFmBaseBill::ActInsertSubExecute()
 {
     if (!AdsDetail || (FEditModes != EmModify && FEditModes != EmInsert)) return;
-    // A head field still being typed (Alt+I straight from the supplier) counts.
+    // A head field or a cell still being typed (Alt+I straight from it) counts.
     if (headBinder_) headBinder_->commit();
+    commitLineEdit();
     const bool added = AdsDetail->isEmpty() ? AdsDetail->insert() : AdsDetail->append();
     // Typing goes on in the new line's goods cell.
     if (added)
@@ -902,6 +919,7 @@ void TMdFmBaseBill::ActInsertSubExecute()
 void TMdFmBaseBill::ActDeleteSubExecute()
 {
     if (!AdsDetail || (FEditModes != EmModify && FEditModes != EmInsert) || AdsDetail->isEmpty()) return;
+    commitLineEdit();
     QString line = AdsDetail->hasField(QStringLiteral("ItemNo")) ? QStringLiteral("第%1项").arg(AdsDetail->text(QStringLiteral("ItemNo")))
                                                                   : QStringLiteral("当前明细");
     if (AdsDetail->hasField(QStringLiteral("GoodsName")) && !AdsDetail->text(QStringLiteral("GoodsName")).isEmpty())

@@ -46,13 +46,16 @@ struct BillRegistration {
 // the closed-period and system-start checks, the store-room access check and
 // the audit-state display.
 //
-// A bill, in its constructor: sets the statements of AdsMaster and AdsDetail
-// (the detail statement takes the parameter named like LinkMainField), calls
-// registerBill(), fills PanelMaster, puts its grid into PanelDetail and
-// overrides Audit/UnAudit (calling runAudit/runUnAudit with the engine call)
-// and Displayinfo. When shown it sets FbCheck to honour closed periods;
-// before the audit commands it sets FMasterDate (the frame takes FDate when
-// the bill does not).
+// A bill, in its constructor: builds its head and grid, hands the frame one
+// BillRegistration (declareBill), installs its own handlers, calls
+// registerBill() and overrides Audit/UnAudit (calling runAudit/runUnAudit
+// with the engine call) and Displayinfo. When shown it sets FbCheck to honour
+// closed periods; before the audit commands it sets FMasterDate (the frame
+// takes FDate when the bill does not).
+//
+// Every way of closing a window with an unsaved bill asks first; the keyboard
+// alone fills a bill (Enter through the head and the lines, Alt+letter of the
+// tool bar, F4 for the goods list, F9 audit, F1 the list of keys).
 class TMdFmBaseBill : public TfmBillBasefm, public IViewDetailBill {
     Q_OBJECT
 public:
@@ -176,6 +179,9 @@ protected:
     void focusFirstHeadField();
     // Saving leaves out a new last line that never got its goods.
     void dropEmptyNewLine();
+    // A cell still being typed in is written before a command moves the lines
+    // (Alt+I or Alt+M straight from the cell), never dropped or put on another line.
+    void commitLineEdit();
 
     // Overridables.
     virtual bool canDo();

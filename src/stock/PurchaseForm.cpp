@@ -214,7 +214,6 @@ TFmPurchase::TFmPurchase(QWidget *parent) : TMdFmBaseBill(parent)
     lines_->setUpGrid();
     for (const char *f : {"minqty", "maxqty", "curQty", "price1", "price2", "price3"})
         DBGridDetail->setColumnReadOnly(QString::fromLatin1(f), true);
-
     Displayinfo();
 }
 

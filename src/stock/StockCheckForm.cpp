@@ -192,7 +192,6 @@ TFmStockCheck::TFmStockCheck(QWidget *parent) : TMdFmBaseBill(parent)
                   {QStringLiteral("GoodsName"), QStringLiteral("AcQty"), QStringLiteral("AcAmt"), QStringLiteral("FactQty"),
                    QStringLiteral("LoQty"), QStringLiteral("loAmt")},
                   {5, 1, 1, 1, 1, 1});
-
 }
 
 void TFmStockCheck::FormShow()

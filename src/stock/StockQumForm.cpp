@@ -156,7 +156,6 @@ TFmStockQum::TFmStockQum(QWidget *parent) : TMdFmBaseBill(parent)
     lines_ = new SupplierPricedLines(this, DBGridDetail, EdProvNo, false);
     registerBill();
     lines_->setUpGrid();
-
 }
 
 void TFmStockQum::FormShow()

@@ -3,6 +3,7 @@
 #include "BillWindowTest.h"
 #include "FieldBinder.h"
 #include "GoodsDropDown.h"
+#include "MasterDataForms.h"
 #include "StockEngine.h"
 #include "StockInForm.h"
 #include "StockOutForm.h"
@@ -28,10 +29,10 @@ class KeyboardEntryTest : public BillWindowTest {
 protected:
     std::unique_ptr<TfmMain> enter(TestDb &t)
     {
+        registerMasterDataForms(FormRegistry::instance()); // the goods pickers
         auto w = login(t, {StockInModule, StockOutModule});
         t->exec(QStringLiteral("insert into Depart (DepartId, CName, bStock) values ('01', '主仓库', 1), ('03', '餐厅', 0)"));
         t->exec(QStringLiteral("insert into Provider (ProvNo, ProvCName) values ('P1', '粮油公司')"));
-        t->exec(QStringLiteral("insert into Employees (EmpNo, EmpCName) values ('admin', '管理员')"));
         t->exec(QStringLiteral("insert into Goods (Goodsid, CName, Pym, Unit, Specs) values ('A100', '大米', 'DM', '袋', '25kg'), "
                                "('B200', '食用油', 'SYY', '桶', '5L'), ('C300', '大麦', 'DMA', '袋', '')"));
         t->exec(QStringLiteral("insert into providerQuo (provno, goodsid, price, stdate, etdate) values ('P1', 'A100', ?, ?, ?)"),
@@ -198,9 +199,9 @@ TEST_P(KeyboardEntryTest, AWholeStockInBillIsTypedWithKeysOnly)
     const QString billNo = form->AdsMaster->text(QStringLiteral("BillNo"));
     EXPECT_EQ(lines(t, QStringLiteral("StockInDtl"), billNo), QStringLiteral("1 A100 10.00x9.5000=95.00; 2 B200 4.00x2.5000=10.00"));
     EXPECT_EQ(t->scalar(QStringLiteral("select OriginNo from StockIn where BillNo = ?"), {billNo}).toString(), QStringLiteral("NO-7"));
-    EXPECT_EQ(form->EdCreateName->text(), str("管理员")) << "the maker shows right after saving";
+    EXPECT_EQ(form->EdCreateName->text(), str("系统管理员")) << "the maker shows right after saving";
 
-    press(Qt::Key_F9); // 审核
+    press(Qt::Key_F11); // 审核
     EXPECT_TRUE(shown(str("审核成功!"))) << scripted->lastMessage().toStdString();
     EXPECT_EQ(t->scalar(QStringLiteral("select bTrans from StockIn where BillNo = ?"), {billNo}).toInt(), 1);
     EXPECT_EQ(t->scalar(QStringLiteral("select sum(Qty) from GoodsStock where Goodsid = 'A100' and Deptid = '01'")).toString().toDouble(), 10.0);
@@ -262,7 +263,7 @@ TEST_P(KeyboardEntryTest, AWholeStockOutBillIsTypedWithKeysOnly)
     ASSERT_EQ(form->FEditModes, EmBrowse) << scripted->lastMessage().toStdString();
     const QString billNo = form->AdsMaster->text(QStringLiteral("BillNo"));
     EXPECT_EQ(lines(t, QStringLiteral("StockOutDtl"), billNo), QStringLiteral("1 A100 5.00x3.0000=15.00; 2 B200 2.50x3.0000=7.50"));
-    press(Qt::Key_F9);
+    press(Qt::Key_F11);
     EXPECT_TRUE(shown(str("审核成功!"))) << scripted->lastMessage().toStdString();
     EXPECT_EQ(t->scalar(QStringLiteral("select bTrans from StockOut where BillNo = ?"), {billNo}).toInt(), 1);
     EXPECT_EQ(t->scalar(QStringLiteral("select sum(Qty) from GoodsStock where Goodsid = 'A100' and Deptid = '01'")).toString().toDouble(), 15.0);
@@ -528,7 +529,7 @@ TEST_P(KeyboardEntryTest, ShortcutsOfABillWindowAreItsOwnAndUnique)
             keysOf.insert(k, a->text());
         }
     }
-    for (const char *k : {"Alt+A", "Alt+E", "Alt+D", "Alt+S", "Alt+C", "Alt+I", "Alt+M", "Alt+R", "Alt+X", "F9", "F1"})
+    for (const char *k : {"Alt+A", "Alt+E", "Alt+D", "Alt+S", "Alt+C", "Alt+I", "Alt+M", "Alt+R", "Alt+X", "F11", "F1", "Ctrl+F4"})
         EXPECT_TRUE(keysOf.contains(QKeySequence(QString::fromLatin1(k)))) << k;
 
     // F4 in the goods cell opens the goods list, not the program's 直拨 window.
@@ -539,20 +540,17 @@ TEST_P(KeyboardEntryTest, ShortcutsOfABillWindowAreItsOwnAndUnique)
     form->ActInsertSub->trigger();
     scripted->dialogs[QStringLiteral("TFmGoodsInfo")] = [](QObject *) { return int(MrCancel); };
     scripted->clear();
-    QTest::keyClick(focused(), Qt::Key_F4);
-    processPosted();
+    press(Qt::Key_F4);
     EXPECT_TRUE(scripted->dialogsShown.contains(QStringLiteral("TFmGoodsInfo")));
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1) << "no other window opened";
     // Also from inside the cell's editor.
     keys("a");
-    QTest::keyClick(focused(), Qt::Key_F4);
-    processPosted();
+    press(Qt::Key_F4);
     EXPECT_EQ(scripted->dialogsShown.count(QStringLiteral("TFmGoodsInfo")), 2);
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
 
     // F1: the keys, this window's commands among them.
-    QTest::keyClick(focused(), Qt::Key_F1);
-    processPosted();
+    press(Qt::Key_F1);
     auto *help = form->findChild<QTextBrowser *>(QStringLiteral("HelpText"));
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->toPlainText().contains(str("S保存")));
