@@ -4,6 +4,9 @@
 #include "Database.h"
 #include "PrintCommand.h"
 #include "StockEngine.h"
+#include "StockPurchase.h"
+
+#include <QDateTime>
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,7 +19,7 @@ namespace {
 int usage(QTextStream &err)
 {
     err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) [--operator ID] PROCEDURE [ARG...]\n"
-        << "过程: " << StockEngine::procedureNames().join(QStringLiteral(", ")) << "\n";
+        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << "\n";
     err.flush();
     return 2;
 }
@@ -65,7 +68,10 @@ int main(int argc, char **argv)
         auto db = Database::open(settings);
         StockEngine engine(*db);
         engine.setOperator(op);
-        const RowSet rows = engine.call(procedure, args);
+        // Purchase orders as receipts and payments change them.
+        const RowSet rows = StockPurchase::handles(procedure)
+            ? StockPurchase(*db).call(procedure, args, QDateTime::currentDateTime())
+            : engine.call(procedure, args);
         if (!rows.columns.isEmpty()) {
             out << rows.columns.join(u'\t') << "\n";
             for (const Row &row : rows) {

@@ -17,7 +17,11 @@
 #include "UserLogonDialog.h"
 #include "WidgetInteraction.h"
 
+#include <QColorDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -71,6 +75,31 @@ void installScreenshotHook(TfmMain &main)
             // (e.g. ActLayout, ActEdit) and saves the dialog it opens as a second PNG.
             const QString name = qEnvironmentVariable("STOREROOM_SCREENSHOT_NAME", QStringLiteral("main"));
             main.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+            // STOREROOM_SCREENSHOT_STANDARD=file|print|colour opens Qt's own dialog (to see it in
+            // Chinese) and saves the whole screen, window manager frames included.
+            const QString standard = qEnvironmentVariable("STOREROOM_SCREENSHOT_STANDARD");
+            if (!standard.isEmpty()) {
+                QDialog *dialog = nullptr;
+                if (standard == QLatin1String("print")) {
+                    static QPrinter printer;
+                    dialog = new QPrintDialog(&printer, &main);
+                } else if (standard == QLatin1String("colour")) {
+                    dialog = new QColorDialog(&main);
+                } else {
+                    auto *files = new QFileDialog(&main, QStringLiteral("数据导出"), QDir::homePath(),
+                                                  QStringLiteral("Excel 文件 (*.xlsx);;CSV 文件 (*.csv)"));
+                    files->setOption(QFileDialog::DontUseNativeDialog);
+                    files->setAcceptMode(QFileDialog::AcceptSave);
+                    dialog = files;
+                }
+                dialog->open();
+                QTimer::singleShot(1500, &main, [dir, name, standard] {
+                    if (QScreen *screen = QGuiApplication::primaryScreen())
+                        screen->grabWindow(0).save(dir + u'/' + name + u'-' + standard + QStringLiteral(".png"));
+                    ::_exit(0);
+                });
+                return;
+            }
             const QString menuTitle = qEnvironmentVariable("STOREROOM_SCREENSHOT_MENU");
             QAction *menu = nullptr;
             for (QAction *a : main.menuBar()->actions())
@@ -128,6 +157,7 @@ int main(int argc, char **argv)
     StoreroomApplication app(argc, argv);
     AppHome::applyArguments(QCoreApplication::arguments());
     IInteraction::install(std::make_shared<WidgetInteraction>());
+    StoreroomApplication::installChineseTranslations();
 
     if (!AccountFile().exists()) startAccountTool();
     if (!AccountFile().exists()) {

@@ -43,6 +43,7 @@ std::shared_ptr<IInteraction> IInteraction::install(std::shared_ptr<IInteraction
 int ScriptedInteraction::message(const MessageRequest &request)
 {
     messages << request;
+    if (onMessage) onMessage(request);
     if (!answers.isEmpty()) return answers.dequeue();
     switch (request.buttons) {
     case MsgButtons::Ok: return MrOk;

@@ -74,6 +74,9 @@ public:
     // dialog without one answers 0 (rejected) unless runUnscriptedDialogs is set.
     QHash<QString, std::function<int(QObject *)>> dialogs;
     bool runUnscriptedDialogs = false;
+    // Runs while a box is "shown": tests use it to take the focus away as a
+    // real modal box does.
+    std::function<void(const MessageRequest &)> onMessage;
 
     QList<MessageRequest> messages;
     QStringList waits;

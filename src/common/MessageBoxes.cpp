@@ -4,7 +4,11 @@ namespace storeroom {
 namespace {
 quint32 g_language = 0;
 QString (*g_traditional)(const QString &) = nullptr;
+ModalGuard g_modalGuard;
 } // namespace
+
+void setModalGuard(ModalGuard guard) { g_modalGuard = std::move(guard); }
+const ModalGuard &modalGuard() { return g_modalGuard; }
 
 void setMessageLanguage(quint32 osKind) { g_language = osKind; }
 quint32 messageLanguage() { return g_language; }
@@ -23,7 +27,10 @@ int Msgbox(const QString &text, const QString &caption, MsgButtons buttons, MsgI
     request.buttons = buttons;
     request.icon = icon;
     request.defaultButton = defaultButton;
-    return IInteraction::instance().message(request);
+    const std::function<void()> restore = g_modalGuard ? g_modalGuard() : std::function<void()>();
+    const int result = IInteraction::instance().message(request);
+    if (restore) restore();
+    return result;
 }
 
 int MsgErrBox(const QString &text)

@@ -3,6 +3,7 @@
 #include "Interaction.h"
 
 #include <QString>
+#include <functional>
 
 namespace storeroom {
 
@@ -16,6 +17,13 @@ int MsgYesnoBox(const QString &text);          // "确认", yes/no, warning icon
 int MsgYesnoCancelBox(const QString &text);    // "确认", yes/no/cancel, warning icon, "no" preselected
 // A box with the caller's caption, buttons and icon.
 int Msgbox(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon, int defaultButton = 0);
+
+// Runs around every box: called before it with nothing, it returns what to
+// do once the box is gone. The widget layer installs one that puts the
+// keyboard focus back where the user was typing.
+using ModalGuard = std::function<std::function<void()>()>;
+void setModalGuard(ModalGuard guard);
+const ModalGuard &modalGuard();
 
 // Language of the logon (its OsKind): 1028 shows boxes in Traditional characters.
 void setMessageLanguage(quint32 osKind);

@@ -9,6 +9,7 @@
 #include "Interaction.h"
 #include "MainEvents.h"
 #include "MessageBoxes.h"
+#include "ModalFocus.h"
 #include "NumberRules.h"
 #include "PinyinSearch.h"
 #include "StockEngine.h"
@@ -36,6 +37,15 @@ LogonInfo &emptyLogon()
 // The credit line of printed reports.
 const QString kSystemDesign = QStringLiteral("岚帆科技 酒店仓库管理系统");
 
+// The enabled command of a window whose key the event is, if any.
+QAction *ownCommandFor(const QWidget *form, const QKeyEvent *event)
+{
+    const QKeySequence key(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+    for (QAction *a : form->actions())
+        if (a->isEnabled() && a->isVisible() && a->shortcuts().contains(key)) return a;
+    return nullptr;
+}
+
 QString catalogueName(const QStringList &names, const QString &name)
 {
     for (const QString &n : names)
@@ -57,6 +67,7 @@ TBaseFm::TBaseFm(QWidget *parent) : QWidget(parent)
     }
     createActions();
     qApp->installEventFilter(this);
+    installModalFocusGuard();
 }
 
 TBaseFm::~TBaseFm()
@@ -90,15 +101,19 @@ Database &TBaseFm::db() const
 
 void TBaseFm::createActions()
 {
+    // A window's keys act only inside it: MDI windows side by side do not
+    // share (and so do not block) each other's shortcuts.
     auto tx = [this](const QString &name, const QString &caption, int bits) {
         auto *a = new TxAction(caption, bits, this);
         a->setObjectName(name);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         return a;
     };
     auto plain = [this](const QString &name, const QString &caption) {
         auto *a = new QAction(caption, this);
         a->setObjectName(name);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         return a;
     };
@@ -118,6 +133,10 @@ void TBaseFm::createActions()
     ActExit = plain(QStringLiteral("ActExit"), QStringLiteral("&X退出"));
     actActHelp = plain(QStringLiteral("actActHelp"), QStringLiteral("&H帮助"));
     actActHelp->setVisible(false);
+    // Ctrl+F4 closes the window the keyboard is in (asking about unsaved changes).
+    QAction *closeWindow = plain(QStringLiteral("ActCloseWindow"), QStringLiteral("关闭窗口"));
+    closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    connect(closeWindow, &QAction::triggered, this, [this] { closeForm(); });
 
     auto bind = [this](QAction *a, void (TBaseFm::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
@@ -312,8 +331,20 @@ void TBaseFm::FormShow()
     applyTheme();
 }
 
+bool TBaseFm::queryClose()
+{
+    if (closeConfirmed_ || !hasUnsavedChanges()) return true;
+    return MsgYesnoBox(QStringLiteral("正在编辑资料中,是否要退出?")) == MrYes;
+}
+
 void TBaseFm::closeEvent(QCloseEvent *event)
 {
+    // The frame's ×, Ctrl+F4, the tab and the program's exit all come here.
+    if (!queryClose()) {
+        event->ignore();
+        return;
+    }
+    closeConfirmed_ = true;
     QWidget::closeEvent(event);
     if (event->isAccepted() && modalResult_ == MrNone) modalResult_ = ModalCancel;
 }
@@ -334,6 +365,15 @@ int TBaseFm::showModal()
     // Rights and other posted notices arrive before the window is used.
     QCoreApplication::sendPostedEvents(this);
     ensureFormShown();
+    // The keyboard goes back where it was once the window is gone.
+    const std::function<void()> restoreFocus = rememberFocus();
+    const struct Restore {
+        const std::function<void()> &f;
+        ~Restore()
+        {
+            if (f) f();
+        }
+    } restore{restoreFocus};
     const int shown = IInteraction::instance().execDialog(this, [self]() -> int {
         if (!self) return MrNone;
         QEventLoop loop;
@@ -374,11 +414,21 @@ int TBaseFm::showModal()
 
 bool TBaseFm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return QWidget::eventFilter(watched, event);
     QWidget *focus = QApplication::focusWidget();
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget))) return false;
     if (focus && widget != focus) return false; // the same key reaches the parents later
+    // The window's own commands win over the program's keys (the main menu's
+    // F1, F9, Alt+X, an MDI frame's Ctrl+F4): the key is kept from the
+    // shortcut map and runs the window's command here.
+    if (QAction *own = ownCommandFor(this, static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        if (type == QEvent::KeyPress) own->trigger();
+        return true;
+    }
+    if (type == QEvent::ShortcutOverride) return false;
     return handleKey(focus ? focus : this, static_cast<QKeyEvent *>(event));
 }
 

@@ -59,6 +59,15 @@ public:
     // Closes the window (with its MDI frame); closing frees it.
     void closeForm();
 
+    // The window holds changes that closing would lose.
+    virtual bool hasUnsavedChanges() const { return false; }
+    // Every way of closing asks this first: true when the window may close
+    // (nothing unsaved, or the user answered yes to "正在编辑资料中,是否要退出?").
+    bool queryClose();
+    // The user has already agreed to close (the program's exit asked for
+    // every window first): the window's own close does not ask again.
+    void setCloseConfirmed(bool confirmed) { closeConfirmed_ = confirmed; }
+
     // The module id arrived: every visible TxAction takes it and is enabled
     // exactly when its design allows and the operator holds its bits. Id 0
     // (opened without the launcher): the rights of the class's module row,
@@ -202,6 +211,7 @@ private:
     void styleGrid(TDBGridehEx *grid);
 
     int tag_ = 0;
+    bool closeConfirmed_ = false;
     int modalResult_ = MrNone;
     bool shownOnce_ = false;
     FrameController frame_;

@@ -2,11 +2,18 @@
 
 #include "DataSetCatalogue.h"
 #include "DataSetSql.h"
+#include "MessageBoxes.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 
 namespace storeroom {
+
+void refuseShown(const QString &message)
+{
+    MsgErrBox(message);
+    throw ShownRefusal(message);
+}
 namespace {
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -362,7 +369,7 @@ void DataSet::setKeyFields(const QStringList &names)
 
 bool DataSet::permits(DataSetOperation operation)
 {
-    lastRefusal_.clear();
+    clearRefusal();
     if (state_ == State::Inactive) {
         lastRefusal_ = QStringLiteral("数据集没有打开");
         return false;
@@ -380,7 +387,7 @@ bool DataSet::runGuards(const QList<Guard> &guards)
         for (const Guard &g : guards)
             if (!g(*this)) return false;
     } catch (const Refusal &r) {
-        lastRefusal_ = r.message();
+        noteRefusal(r);
         return false;
     }
     return true;
@@ -413,7 +420,7 @@ void DataSet::setCurrent(int row)
 
 bool DataSet::moveTo(int row)
 {
-    lastRefusal_.clear();
+    clearRefusal();
     if (state_ == State::Inactive || row < 0 || row >= rows_.size()) return false;
     if (row == current_) return true;
     if (isEditing()) {
@@ -521,7 +528,7 @@ bool DataSet::setValue(const QString &fieldName, const QVariant &value, Notify n
 {
     const int f = fieldIndex(fieldName);
     if (f < 0) throw Refusal(QStringLiteral("找不到字段[%1]").arg(fieldName));
-    lastRefusal_.clear();
+    clearRefusal();
     if (state_ == State::Inactive || current_ < 0) {
         lastRefusal_ = QStringLiteral("没有当前记录");
         return false;
@@ -546,7 +553,7 @@ bool DataSet::setValue(const QString &fieldName, const QVariant &value, Notify n
             rows_[row].values[f] = previous;
             emit valueChanged(row, f);
         }
-        lastRefusal_ = r.message();
+        noteRefusal(r);
         return false;
     }
     return true;
@@ -578,9 +585,11 @@ bool DataSet::beginNewRow(int position)
     try {
         runNotices(onNewRecord_);
     } catch (const Refusal &r) {
+        const bool shown = dynamic_cast<const ShownRefusal *>(&r) != nullptr;
         const QString reason = r.message();
         cancel();
         lastRefusal_ = reason;
+        lastRefusalShown_ = shown;
         return false;
     }
     runNotices(afterInsert_);
@@ -615,7 +624,7 @@ bool DataSet::edit()
 bool DataSet::post()
 {
     if (!isEditing()) {
-        lastRefusal_.clear();
+        clearRefusal();
         return state_ != State::Inactive;
     }
     if (!permits(DataSetOperation::Post) || !runGuards(beforePost_)) return false;

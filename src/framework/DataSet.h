@@ -35,6 +35,16 @@ private:
 // refuse, an edit-mode gate, and cached changes written by bound INSERT,
 // UPDATE and DELETE statements on request.
 //
+// A refusal whose message the refusing code has already shown to the user;
+// grids and binders then do not show it a second time.
+class ShownRefusal : public Refusal {
+public:
+    using Refusal::Refusal;
+};
+
+// Shows the error box with the text, then refuses with it (ShownRefusal).
+[[noreturn]] void refuseShown(const QString &message);
+
 // Refusals are silent: the operation returns false and lastRefusal() holds
 // the reason when there is one (a guard that throws Refusal gives its text).
 class DataSet : public QObject {
@@ -152,6 +162,8 @@ public:
     void cancel();
     bool deleteRow();
     QString lastRefusal() const { return lastRefusal_; }
+    // The last refusal was a ShownRefusal: its message is already on screen.
+    bool lastRefusalShown() const { return lastRefusalShown_; }
 
     // Events. Guards run in the order added; false or a Refusal refuses.
     void addBeforeInsert(Guard guard) { beforeInsert_ << std::move(guard); }
@@ -257,6 +269,17 @@ private:
     State state_ = State::Inactive;
     QVector<QVariant> backup_;
     QString lastRefusal_;
+    bool lastRefusalShown_ = false;
+    void clearRefusal()
+    {
+        lastRefusal_.clear();
+        lastRefusalShown_ = false;
+    }
+    void noteRefusal(const Refusal &r)
+    {
+        lastRefusal_ = r.message();
+        lastRefusalShown_ = dynamic_cast<const ShownRefusal *>(&r) != nullptr;
+    }
     std::optional<EditModeGate> gate_;
 
     QList<Guard> beforeInsert_, beforeEdit_, beforePost_, beforeDelete_;

@@ -106,7 +106,8 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     }
     const bool ok = dataSet_->moveTo(index.row()) && dataSet_->setValue(f.name, v);
-    if (!ok && !dataSet_->lastRefusal().isEmpty()) emit refused(dataSet_->lastRefusal());
+    lastWriteRefused_ = !ok;
+    if (!ok && !dataSet_->lastRefusal().isEmpty() && !dataSet_->lastRefusalShown()) emit refused(dataSet_->lastRefusal());
     return ok;
 }
 

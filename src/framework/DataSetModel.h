@@ -35,6 +35,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The last setData() was refused (the cell keeps its value).
+    bool lastWriteRefused() const { return lastWriteRefused_; }
 
 signals:
     void refused(const QString &reason);
@@ -44,6 +46,7 @@ private:
     QSet<int> readOnlyColumns_;
     QHash<int, QString> captions_;
     bool resetting_ = false;
+    bool lastWriteRefused_ = false;
 };
 
 } // namespace storeroom

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QStyle>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace storeroom {
 
@@ -52,6 +53,17 @@ private:
 
 namespace {
 
+bool isDropDownKey(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier);
+}
+
+bool isPlainEnter(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 // Paints the current line in the highlight colour.
 class CurrentLineDelegate : public QStyledItemDelegate {
 public:
@@ -80,13 +92,13 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            auto *line = qobject_cast<QLineEdit *>(watched);
-            if (line && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))) {
-                grid_->dropDownFromEditor(line, grid_->currentIndex());
-                return true;
-            }
+        auto *line = qobject_cast<QLineEdit *>(watched);
+        if (line && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && isDropDownKey(static_cast<QKeyEvent *>(event))) {
+            // The editor's own key wins over a window's or the program's shortcut.
+            event->accept();
+            if (event->type() == QEvent::KeyPress) grid_->dropDownFromEditor(line, grid_->currentIndex());
+            return true;
         }
         return QStyledItemDelegate::eventFilter(watched, event);
     }
@@ -107,12 +119,16 @@ TDBGridehEx::TDBGridehEx(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setDefaultSectionSize(64);
     verticalHeader()->setDefaultSectionSize(22);
+    // A click on the current cell starts editing at once (mouseReleaseEvent):
+    // Qt's own delayed start would swallow the first key typed meanwhile.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                    | QAbstractItemView::AnyKeyPressed);
     footer_ = new DbGridFooter(this);
     footer_->hide();
     connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, footer_, [this] { footer_->update(); });
+    // Hiding a row (a filter) resizes its section: the footer follows the rows shown.
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { queueFooterRecalc(); });
 }
 
 TDBGridehEx::~TDBGridehEx() = default;
@@ -143,11 +159,64 @@ void TDBGridehEx::setDataSet(DataSet *dataSet)
 
 void TDBGridehEx::settleColumnWidths()
 {
-    if (widthsSettled_ || !model_ || model_->rowCount() == 0) return;
-    widthsSettled_ = true;
-    resizeColumnsToContents();
-    for (int col = 0; col < model_->columnCount(); ++col)
-        if (columnWidth(col) > 280) setColumnWidth(col, 280);
+    // Sized with the font the grid is shown with (styles set it after the data).
+    if (!model_ || !isVisible()) return;
+    const DataSet *ds = dataSet();
+    if (!widthsSettled_ && model_->rowCount() > 0) {
+        widthsSettled_ = true;
+        for (int col = 0; col < model_->columnCount(); ++col) {
+            if (fixedWidths_.contains(col) || isColumnHidden(col)) continue;
+            resizeColumnToContents(col);
+            if (columnWidth(col) > 280) setColumnWidth(col, 280);
+        }
+    }
+    // Numbers typed later (a quantity of 100, a price of 1234.5) must not show cut off.
+    const QFontMetrics metrics(font());
+    for (int col = 0; ds && col < ds->fieldCount(); ++col) {
+        const DataSetField &f = ds->field(col);
+        if (fixedWidths_.contains(col) || isColumnHidden(col) || (f.type != FieldType::Decimal && f.type != FieldType::Integer))
+            continue;
+        QString sample(f.type == FieldType::Decimal ? 7 : 5, u'0');
+        if (f.type == FieldType::Decimal && f.shownDecimals() > 0) sample += u'.' + QString(f.shownDecimals(), u'0');
+        const int wanted = metrics.horizontalAdvance(sample) + 14;
+        if (columnWidth(col) < wanted) setColumnWidth(col, wanted);
+    }
+    fitFooterWidths();
+}
+
+void TDBGridehEx::fitFooterWidths()
+{
+    const DataSet *ds = dataSet();
+    if (!ds) return;
+    const QFontMetrics metrics(font());
+    for (auto it = footerTexts_.cbegin(); it != footerTexts_.cend(); ++it) {
+        const int col = ds->fieldIndex(it.key());
+        if (col < 0 || isColumnHidden(col)) continue;
+        const int wanted = metrics.horizontalAdvance(it.value()) + 12;
+        if (columnWidth(col) < wanted) setColumnWidth(col, wanted);
+    }
+}
+
+void TDBGridehEx::queueFooterRecalc()
+{
+    if (footerRecalcQueued_ || footers_.isEmpty()) return;
+    footerRecalcQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        footerRecalcQueued_ = false;
+        recalculateFooters();
+    }, Qt::QueuedConnection);
+}
+
+void TDBGridehEx::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    settleColumnWidths();
+}
+
+void TDBGridehEx::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange && isVisible()) fitFooterWidths();
 }
 
 DataSet *TDBGridehEx::dataSet() const
@@ -191,7 +260,7 @@ void TDBGridehEx::currentChanged(const QModelIndex &current, const QModelIndex &
     if (!ds || syncing_ || !current.isValid()) return;
     if (current.row() != ds->currentRow() && !ds->moveTo(current.row())) {
         // The row could not be left (its post was refused): stay on it.
-        if (!ds->lastRefusal().isEmpty()) MsginfoBox(ds->lastRefusal());
+        if (!ds->lastRefusal().isEmpty() && !ds->lastRefusalShown()) MsginfoBox(ds->lastRefusal());
         syncing_ = true;
         setCurrentIndex(model_->index(ds->currentRow(), current.column()));
         syncing_ = false;
@@ -248,16 +317,25 @@ void TDBGridehEx::recalculateFooters()
         case FooterKind::Caption:
             footerTexts_.insert(it.key(), footerCaptions_.value(it.key(), QStringLiteral("合计:")));
             break;
-        case FooterKind::Sum:
-            footerTexts_.insert(it.key(), ds->sum(it.key()).toString(ds->field(col).shownDecimals()));
+        case FooterKind::Sum: {
+            Decimal total;
+            for (int row = 0; row < ds->rowCount(); ++row)
+                if (!isRowHidden(row)) total += Decimal::fromVariant(ds->valueAt(row, col));
+            footerTexts_.insert(it.key(), total.toString(ds->field(col).shownDecimals()));
             break;
-        case FooterKind::Count:
-            footerTexts_.insert(it.key(), QString::number(ds->count(it.key())));
+        }
+        case FooterKind::Count: {
+            int count = 0;
+            for (int row = 0; row < ds->rowCount(); ++row)
+                if (!isRowHidden(row) && !ds->valueAt(row, col).isNull()) ++count;
+            footerTexts_.insert(it.key(), QString::number(count));
             break;
+        }
         case FooterKind::None:
             break;
         }
     }
+    if (isVisible()) fitFooterWidths();
     if (footer_) footer_->update();
 }
 
@@ -359,7 +437,6 @@ void TDBGridehEx::applyColumnLayout(const QList<ColumnLayout> &layout, bool hide
 {
     const DataSet *ds = dataSet();
     if (!ds) return;
-    widthsSettled_ = true;
     QHeaderView *h = horizontalHeader();
     QSet<int> listed;
     int position = 0;
@@ -370,7 +447,10 @@ void TDBGridehEx::applyColumnLayout(const QList<ColumnLayout> &layout, bool hide
         setColumnHidden(col, !c.visible);
         if (!c.caption.isEmpty()) setColumnCaption(ds->field(col).name, c.caption);
         if (!c.visible) continue;
-        if (c.width > 0) setColumnWidth(col, c.width);
+        if (c.width > 0) {
+            setColumnWidth(col, c.width);
+            fixedWidths_.insert(col);
+        }
         h->moveSection(h->visualIndex(col), position++);
     }
     if (hideUnlisted)
@@ -425,31 +505,143 @@ void TDBGridehEx::dropDownFromEditor(QWidget *editor, const QModelIndex &index)
     QMetaObject::invokeMethod(this, [this] { openDropDown(); }, Qt::QueuedConnection);
 }
 
+bool TDBGridehEx::event(QEvent *event)
+{
+    // F4 on a cell with a drop-down belongs to the cell, not to a shortcut.
+    if (event->type() == QEvent::ShortcutOverride && state() != QAbstractItemView::EditingState
+        && isDropDownKey(static_cast<QKeyEvent *>(event)) && hasDropDown(currentIndex().column())) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void TDBGridehEx::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier))
-        && state() != QAbstractItemView::EditingState && openDropDown()) {
+    const bool editing = state() == QAbstractItemView::EditingState;
+    if (isDropDownKey(event) && !editing && openDropDown()) {
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState) {
-        const QModelIndex next = nextEditableIndex(currentIndex());
-        if (next.isValid()) setCurrentIndex(next);
+    if (isPlainEnter(event) && !editing) {
+        moveToNextCell();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && model_ && currentIndex().isValid()
+        && currentIndex().row() == model_->rowCount() - 1 && appendLine_) {
+        // Down on the last line: a new line only after a filled one.
+        if (editing) {
+            if (QWidget *editor = focusWidget(); editor && editor != this && isAncestorOf(editor)) {
+                commitData(editor);
+                QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            }
+        }
+        if (lineFilled(currentIndex().row())) appendFromKeyboard();
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
 }
 
+bool TDBGridehEx::moveToNextCell()
+{
+    const QModelIndex next = nextEditableIndex(currentIndex());
+    if (next.isValid()) {
+        setCurrentIndex(next);
+        return true;
+    }
+    // The last editable cell of the last line: a new line when this one is filled.
+    if (appendLine_ && model_ && currentIndex().isValid() && currentIndex().row() == model_->rowCount() - 1
+        && lineFilled(currentIndex().row()))
+        return appendFromKeyboard();
+    if (currentIndex().isValid() && !entryField_.isEmpty() && !lineFilled(currentIndex().row())) {
+        focusEntry(currentIndex().row());
+        return true;
+    }
+    return false;
+}
+
+bool TDBGridehEx::appendFromKeyboard()
+{
+    if (!appendLine_ || !appendLine_()) return false;
+    if (DataSet *ds = dataSet()) focusEntry(ds->currentRow());
+    return true;
+}
+
+void TDBGridehEx::setLineEntry(const QString &entryField, AppendLine append)
+{
+    entryField_ = entryField;
+    appendLine_ = std::move(append);
+}
+
+bool TDBGridehEx::lineFilled(int row) const
+{
+    const DataSet *ds = dataSet();
+    if (!ds || row < 0 || row >= ds->rowCount()) return false;
+    if (entryField_.isEmpty()) return true;
+    const int col = ds->fieldIndex(entryField_);
+    return col < 0 || !ds->valueAt(row, col).toString().trimmed().isEmpty();
+}
+
+QModelIndex TDBGridehEx::entryIndex(int row) const
+{
+    if (!model_ || row < 0 || row >= model_->rowCount()) return {};
+    const int col = entryField_.isEmpty() ? -1 : columnOfField(entryField_);
+    if (col >= 0 && !isColumnHidden(col) && model_->isEditable(model_->index(row, col))) return model_->index(row, col);
+    const QHeaderView *h = horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int c = h->logicalIndex(visual);
+        if (!isColumnHidden(c) && model_->isEditable(model_->index(row, c))) return model_->index(row, c);
+    }
+    return {};
+}
+
+void TDBGridehEx::focusEntry(int row)
+{
+    const QModelIndex index = entryIndex(row);
+    if (index.isValid()) setCurrentIndex(index);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TDBGridehEx::mousePressEvent(QMouseEvent *event)
+{
+    clickOnCurrent_ = currentIndex().isValid() && indexAt(event->position().toPoint()) == currentIndex()
+        && state() != QAbstractItemView::EditingState;
+    QTableView::mousePressEvent(event);
+}
+
+void TDBGridehEx::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const bool onCurrent = clickOnCurrent_ && event->button() == Qt::LeftButton
+        && indexAt(event->position().toPoint()) == currentIndex();
+    clickOnCurrent_ = false;
+    // A click on the current cell edits it now, so a key typed right after goes into the cell.
+    if (onCurrent && editTriggers().testFlag(QAbstractItemView::AnyKeyPressed) && state() != QAbstractItemView::EditingState
+        && model_ && model_->isEditable(currentIndex())
+        && (model_->flags(currentIndex()) & Qt::ItemIsEditable))
+        edit(currentIndex());
+}
+
+void TDBGridehEx::commitData(QWidget *editor)
+{
+    QTableView::commitData(editor);
+    lastCommitRefused_ = model_ && model_->lastWriteRefused();
+}
+
 void TDBGridehEx::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The editor was the window's focus (also while a message box had the
+    // keyboard): the grid takes it over, so the next key is not lost.
+    const bool hadFocus = editor && (editor->hasFocus() || editor == window()->focusWidget());
+    const bool refused = lastCommitRefused_;
+    lastCommitRefused_ = false;
     QTableView::closeEditor(editor, hint);
-    // The delegates close an editor with SubmitModelCache on Enter.
-    if (hint == QAbstractItemDelegate::SubmitModelCache) {
-        const QModelIndex next = nextEditableIndex(currentIndex());
-        if (next.isValid()) setCurrentIndex(next);
-    }
+    if (hadFocus && !hasFocus()) setFocus(Qt::OtherFocusReason);
+    // The delegates close an editor with SubmitModelCache on Enter; a refused
+    // value keeps the cell, so it can be typed again.
+    if (hint == QAbstractItemDelegate::SubmitModelCache && !refused) moveToNextCell();
 }
 
 void TDBGridehEx::updateGeometries()

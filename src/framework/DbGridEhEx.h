@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTableView>
 
@@ -86,9 +87,30 @@ public:
 
     // The next cell that users may edit after the current one (row-major), or invalid.
     QModelIndex nextEditableIndex(const QModelIndex &from) const;
+    // The first cell of a row users may edit, the entry field's when it is.
+    QModelIndex entryIndex(int row) const;
+
+    // Lines that grow from the keyboard: Enter on the last editable cell of
+    // the last line, or Down on the last line, calls append (when the line's
+    // entry field is filled) and goes to the new line's entry cell.
+    using AppendLine = std::function<bool()>;
+    void setLineEntry(const QString &entryField, AppendLine append);
+    const QString &entryField() const { return entryField_; }
+    // The row's entry field holds a value.
+    bool lineFilled(int row) const;
+    // Puts the focus on a row's entry cell (after a new line, a picker, ...).
+    void focusEntry(int row);
+    // Moves on from the current cell as Enter does (false when it stayed).
+    bool moveToNextCell();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void commitData(QWidget *editor) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -117,7 +139,17 @@ private:
     bool syncing_ = false;
     // Columns are sized to their contents once, unless a saved layout sized them.
     bool widthsSettled_ = false;
+    QSet<int> fixedWidths_; // columns a layout gave a width
     void settleColumnWidths();
+    void fitFooterWidths();
+    // Footer sums follow the rows shown (a filter hides rows).
+    bool footerRecalcQueued_ = false;
+    void queueFooterRecalc();
+    bool appendFromKeyboard();
+    QString entryField_;
+    AppendLine appendLine_;
+    bool clickOnCurrent_ = false;
+    bool lastCommitRefused_ = false;
 };
 
 } // namespace storeroom

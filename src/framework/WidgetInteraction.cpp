@@ -2,8 +2,14 @@
 
 #include "WaitWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QRegularExpression>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,8 +59,8 @@ int WidgetInteraction::message(const MessageRequest &request)
     // The wait window is always on top; a message must not hide behind it.
     const bool waiting = WaitWindow::isShown();
     if (waiting) WaitWindow::end();
-    QMessageBox box(iconOf(request.icon), request.caption, QString(request.text).replace(QLatin1Char('\r'), QLatin1Char('\n')),
-                    QMessageBox::NoButton, dialogParent());
+    QMessageBox box(iconOf(request.icon), request.caption, boxText(request.text), QMessageBox::NoButton, dialogParent());
+    prepareBox(box);
     const QList<ButtonSpec> specs = buttonsOf(request.buttons);
     for (int i = 0; i < specs.size(); ++i) {
         QPushButton *b = box.addButton(specs[i].button);
@@ -84,7 +90,43 @@ QString WidgetInteraction::openFileName(const QString &caption, const QString &d
 
 QString WidgetInteraction::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(dialogParent(), caption, dir, filter);
+    QString chosenFilter;
+    const QString name = QFileDialog::getSaveFileName(dialogParent(), caption, dir, filter, &chosenFilter);
+    return withFilterSuffix(name, chosenFilter);
+}
+
+QString WidgetInteraction::boxText(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+void WidgetInteraction::prepareBox(QMessageBox &box)
+{
+    // Texts such as "<全部>" must not turn the box into rich text, where line breaks vanish.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *copy = new QAction(&box);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    box.addAction(copy);
+    QObject::connect(copy, &QAction::triggered, &box, [&box] {
+        const QString line = QStringLiteral("---------------------------\n");
+        QApplication::clipboard()->setText(line + box.windowTitle() + u'\n' + line + box.text() + u'\n' + line);
+    });
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(300, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+QString WidgetInteraction::withFilterSuffix(const QString &fileName, const QString &selectedFilter)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(selectedFilter);
+    return m.hasMatch() ? fileName + u'.' + m.captured(1) : fileName;
 }
 
 void WidgetInteraction::beginWait(const QString &text)

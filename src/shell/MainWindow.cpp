@@ -86,8 +86,12 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), logon_(std::make_unique
     tabBar_->setDocumentMode(true);
     tabBar_->setExpanding(false);
     tabBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabBar_->setTabsClosable(true);
     tabBar_->addTab(QStringLiteral("首页"));
     tabBar_->setTabData(0, QVariant::fromValue<quintptr>(0));
+    // The home page stays: no close button on its tab.
+    tabBar_->setTabButton(0, QTabBar::RightSide, nullptr);
+    tabBar_->setTabButton(0, QTabBar::LeftSide, nullptr);
     stack_ = new QStackedWidget(central);
     homeArea_ = new QStackedWidget(stack_);
     navPages_ = new QTabWidget(homeArea_);
@@ -110,6 +114,7 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), logon_(std::make_unique
 
     connect(tabBar_, &QTabBar::currentChanged, this, &TfmMain::onTabChanged);
     connect(tabBar_, &QTabBar::customContextMenuRequested, this, &TfmMain::tabContextMenu);
+    connect(tabBar_, &QTabBar::tabCloseRequested, this, &TfmMain::closeTab);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &TfmMain::onSubWindowActivated);
     setMainForm(this);
 }
@@ -573,18 +578,47 @@ void TfmMain::tabContextMenu(const QPoint &pos)
     QAction *closeAll = menu.addAction(QStringLiteral("&A关闭所有窗口"));
     QAction *chosen = menu.exec(tabBar_->mapToGlobal(pos));
     if (chosen == closeOne) {
-        const quintptr handle = tabBar_->tabData(index).value<quintptr>();
-        for (QMdiSubWindow *w : mdiArea_->subWindowList())
-            if (formHandle(w->widget()) == handle) w->close();
+        closeTab(index);
     } else if (chosen == closeAll) {
         if (MsgYesnoBox(QStringLiteral("是否关闭所有打开的窗口?继续吗?")) == MrYes) closeAllModuleWindows();
     }
 }
 
-void TfmMain::closeAllModuleWindows()
+void TfmMain::closeTab(int index)
+{
+    if (index <= 0) return;
+    const quintptr handle = tabBar_->tabData(index).value<quintptr>();
+    // The window's own close asks about unsaved changes.
+    for (QMdiSubWindow *w : mdiArea_->subWindowList())
+        if (formHandle(w->widget()) == handle) w->close();
+}
+
+bool TfmMain::confirmCloseModuleWindows()
 {
     const QList<QMdiSubWindow *> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+    QList<TBaseFm *> asked;
+    for (QMdiSubWindow *w : windows) {
+        auto *form = qobject_cast<TBaseFm *>(w->widget());
+        if (!form || !form->hasUnsavedChanges()) continue;
+        // The user sees which bill the question is about.
+        AddWindowTab(form);
+        mdiArea_->setActiveSubWindow(w);
+        if (!form->queryClose()) {
+            for (TBaseFm *f : std::as_const(asked)) f->setCloseConfirmed(false);
+            return false;
+        }
+        form->setCloseConfirmed(true);
+        asked << form;
+    }
+    return true;
+}
+
+bool TfmMain::closeAllModuleWindows()
+{
+    if (!confirmCloseModuleWindows()) return false;
+    const QList<QMdiSubWindow *> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) (*it)->close();
+    return true;
 }
 
 // ---- events -----------------------------------------------------------------
@@ -625,8 +659,8 @@ bool TfmMain::eventFilter(QObject *watched, QEvent *event)
 void TfmMain::BtnLogonClick()
 {
     if (MsgYesnoBox(QStringLiteral("请确保数据已保存再重新登录!,确定重新登录吗?")) != MrYes) return;
+    if (!closeAllModuleWindows()) return; // a bill being entered is kept
     WriteLog(QStringLiteral("重新登录"), kClassName, 0);
-    closeAllModuleWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     hide();
     formShow();
@@ -641,6 +675,11 @@ void TfmMain::endProgram()
 void TfmMain::closeEvent(QCloseEvent *event)
 {
     if (!programEnded_ && MsgYesnoBox(QStringLiteral("您确定退出系统吗?")) != MrYes) {
+        event->ignore();
+        return;
+    }
+    // Each window holding an unsaved bill asks; a "no" keeps everything open.
+    if (!programEnded_ && !confirmCloseModuleWindows()) {
         event->ignore();
         return;
     }

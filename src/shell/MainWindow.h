@@ -98,7 +98,12 @@ public:
     // Shows a module form as an MDI child with its tab.
     QMdiSubWindow *addModuleWindow(QWidget *form);
     void AddWindowTab(QWidget *form);
-    void closeAllModuleWindows();
+    // Closes every module window; false (nothing closed) when one holding
+    // unsaved changes is kept by its user.
+    bool closeAllModuleWindows();
+    // Asks every module window with unsaved changes, showing each in turn;
+    // false as soon as one is to be kept. The others then close without asking again.
+    bool confirmCloseModuleWindows();
 
     // Ends the program without the exit question (failed login, screenshots).
     void endProgram();
@@ -143,6 +148,7 @@ private:
     void removeTab(quintptr handle);
     int tabOf(quintptr handle) const;
     void tabContextMenu(const QPoint &pos);
+    void closeTab(int index);
     void applyWindowColours();
     void refreshDatePane();
     void clearMenus();

@@ -1,5 +1,9 @@
 #include "StoreroomApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "Errors.h"
 
 #include <cstdio>
@@ -36,6 +40,23 @@ bool StoreroomApplication::notify(QObject *receiver, QEvent *event)
         reportError(QStringLiteral("未知错误"));
     }
     return false;
+}
+
+bool StoreroomApplication::installChineseTranslations()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    static QTranslator *installed = nullptr;
+    if (installed) return true;
+    auto *translator = new QTranslator(qApp);
+    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }
 
 } // namespace storeroom

@@ -16,6 +16,10 @@ public:
     static void setErrorHandler(std::function<void(const QString &)> handler);
     // Passes a message to the installed handler (or stderr when none is installed).
     static void reportError(const QString &message);
+    // Qt's own Chinese texts (file, print and colour dialogs, the context
+    // menus of text fields, standard buttons) from Qt's translations folder
+    // (Debian package qt6-translations-l10n); false when they are missing.
+    static bool installChineseTranslations();
 };
 
 } // namespace storeroom

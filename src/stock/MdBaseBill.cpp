@@ -2,17 +2,29 @@
 
 #include "AccountingPeriod.h"
 #include "DataSetServices.h"
+#include "FieldBinder.h"
 #include "GoodsDropDown.h"
 #include "ICommonFunction.h"
 #include "IMainForm.h"
 #include "Interaction.h"
 #include "MessageBoxes.h"
+#include "ModalFocus.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QMenu>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -48,14 +60,17 @@ TMdFmBaseBill::TMdFmBaseBill(QWidget *parent) : TfmBillBasefm(parent)
             if (ds.hasField(QStringLiteral("CreateTime")))
                 ds.setValue(QStringLiteral("CreateTime"), IInteraction::instance().now(), DataSet::Notify::No);
             if (ds.hasField(kTrans)) ds.setValue(kTrans, false, DataSet::Notify::No);
+            // The maker's name as the list will show it after a reload.
+            if (ds.hasField(QStringLiteral("CreateName")))
+                ds.setValue(QStringLiteral("CreateName"),
+                            db().scalar(QStringLiteral("select EmpCName from Employees where lower(EmpNo) = lower(?)"),
+                                        {logon().UserID}),
+                            DataSet::Notify::No);
         });
         AdsDetail->addOnNewRecord([this](DataSet &ds) {
             if (LinkMainField.isEmpty()) return;
             const QVariant link = AdsMaster->value(LinkMainField);
-            if (link.toString().trimmed().isEmpty()) {
-                MsgErrBox(QStringLiteral("请先录入主表信息!"));
-                throw Refusal(QStringLiteral("请先录入主表信息!"));
-            }
+            if (link.toString().trimmed().isEmpty()) refuseShown(QStringLiteral("请先录入主表信息!"));
             ds.setValue(LinkMainField, link, DataSet::Notify::No);
         });
         AdsDetail->addBeforePost([this](DataSet &ds) {
@@ -168,6 +183,16 @@ void TMdFmBaseBill::createBillActions()
     addAction(ActUnAudit);
     ActAudit->setEnabled(false);
     ActUnAudit->setEnabled(false);
+    for (QAction *a : QList<QAction *>{ActAudit, ActUnAudit, ActSave, ActCancel, ActFirst, ActPri, ActNext, ActLast, ActInsertSub, ActDeleteSub})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // Audit and un-audit carry no letter in their captions; F2 to F9 open modules program-wide.
+    ActAudit->setShortcut(QKeySequence(Qt::Key_F11));
+    ActUnAudit->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F11));
+    ActAudit->setToolTip(ActAudit->toolTip() + QStringLiteral(" (F11)"));
+    ActUnAudit->setToolTip(ActUnAudit->toolTip() + QStringLiteral(" (Shift+F11)"));
+    actActHelp->setVisible(true);
+    actActHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    guardedConnect(actActHelp, [this] { showHelp(); });
 
     guardedConnect(ActSave, [this] { ActSaveExecute(); });
     guardedConnect(ActCancel, [this] { ActCancelExecute(); });
@@ -189,6 +214,44 @@ void TMdFmBaseBill::setEditModes(TEditModes mode)
 
 // ---- registration and showing ------------------------------------------------
 
+void TMdFmBaseBill::declareBill(const BillRegistration &r)
+{
+    if (!AdsMaster || !AdsDetail) return;
+    AdsMaster->setSql(r.masterSql);
+    AdsDetail->setSql(r.detailSql);
+    for (const QString &t : r.masterTypeTables) AdsMaster->addTypeTable(t);
+    for (const QString &t : r.detailTypeTables) AdsDetail->addTypeTable(t);
+    readOnlyHeadFields_ = r.readOnlyHeadFields;
+    // A head control the bill made read-only (names, totals, the order number) stays so.
+    for (const auto &[control, field] : r.headControls)
+        if (auto *line = qobject_cast<QLineEdit *>(control); line && line->isReadOnly()) readOnlyHeadFields_ << field;
+    LinkMainField = r.linkField;
+    MasterTableName = r.masterTable;
+    MasterDesc = r.masterDesc;
+    DetailTableName = {r.detailTable};
+    DetailDesc = {r.detailDesc};
+    AdsDetailTable = {AdsDetail};
+    Dbgrids = {r.grid};
+    FsUniqueTable = r.masterSaveTable.isEmpty() ? r.masterTable : r.masterSaveTable;
+    DetailUniqueTable = r.detailSaveTable.isEmpty() ? r.detailTable : r.detailSaveTable;
+    FSDeptid = r.storeField;
+    FSDeptidSql = r.storeFieldSql;
+    headControls_ = r.headControls;
+}
+
+void TMdFmBaseBill::applyNumberDisplay()
+{
+    // Values keep the table's places (the cutting rules see what was typed);
+    // amounts show the company's places, quantities 2, prices the price places.
+    const LogonInfo &l = logon();
+    const std::pair<const char *, int> shown[] = {{"GoodsAmt", l.pointlen}, {"GoodsQty", 2}};
+    for (const auto &[field, places] : shown)
+        if (AdsMaster->hasField(QString::fromLatin1(field))) AdsMaster->field(QString::fromLatin1(field)).displayDecimals = places;
+    const std::pair<const char *, int> lineShown[] = {{"Amount", l.pointlen}, {"Qty", 2}, {"Price", l.pointlenprc}};
+    for (const auto &[field, places] : lineShown)
+        if (AdsDetail->hasField(QString::fromLatin1(field))) AdsDetail->field(QString::fromLatin1(field)).displayDecimals = places;
+}
+
 void TMdFmBaseBill::registerBill()
 {
     if (!AdsMaster || !AdsDetail) return;
@@ -204,16 +267,61 @@ void TMdFmBaseBill::registerBill()
     reloadDetail();
     setDbgrid(Dbgrids, DetailDesc);
     installGoodsDropDown();
+    applyNumberDisplay();
+    if (!headControls_.isEmpty()) {
+        QStringList readOnly = readOnlyHeadFields_;
+        if (!LinkMainField.isEmpty()) readOnly << LinkMainField;
+        for (const QString &f : std::as_const(readOnly))
+            if (AdsMaster->hasField(f)) AdsMaster->field(f).readOnly = true;
+        headBinder_ = new FieldBinder(AdsMaster, this);
+        for (const auto &[control, field] : std::as_const(headControls_)) headBinder_->bind(control, field);
+    }
     UpdateActions();
 }
 
 void TMdFmBaseBill::installGoodsDropDown()
 {
-    for (TDBGridehEx *grid : std::as_const(Dbgrids))
-        if (grid && grid->dataSet() == AdsDetail && AdsDetail->hasField(QStringLiteral("Goodsid")))
+    for (TDBGridehEx *grid : std::as_const(Dbgrids)) {
+        if (!grid || grid->dataSet() != AdsDetail) continue;
+        const bool goods = AdsDetail->hasField(QStringLiteral("Goodsid"));
+        grid->setLineEntry(goods ? QStringLiteral("Goodsid") : QString(), [this] { return appendLineFromKeyboard(); });
+        if (goods)
             grid->setDropDown(QStringLiteral("Goodsid"), [this, grid](const QModelIndex &index) {
                 guarded([this, grid, index] { openGoodsDropDown(grid, index); });
             });
+    }
+}
+
+void TMdFmBaseBill::commitLineEdit()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus) return;
+    for (TDBGridehEx *grid : std::as_const(Dbgrids))
+        if (grid && focus != grid && grid->isAncestorOf(focus)) {
+            // Losing the focus makes the cell's editor write its text and close.
+            focus->clearFocus();
+            grid->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void TMdFmBaseBill::dropEmptyNewLine()
+{
+    // The line Enter opened after the last one, left without goods, is not part of the bill.
+    TDBGridehEx *grid = Dbgrids.value(0);
+    if (!AdsDetail || AdsDetail->state() != DataSet::State::Insert || !grid || grid->dataSet() != AdsDetail
+        || grid->entryField().isEmpty())
+        return;
+    if (AdsDetail->text(grid->entryField()).trimmed().isEmpty()) AdsDetail->cancel();
+}
+
+bool TMdFmBaseBill::appendLineFromKeyboard()
+{
+    // Only bills that let users add lines (the command is there and allowed).
+    if (!AdsDetail || !ActInsertSub->isVisible() || !ActInsertSub->isEnabled()) return false;
+    bool added = false;
+    guarded([&] { added = AdsDetail->append(); });
+    return added;
 }
 
 bool TMdFmBaseBill::GoodsDropDownAllowed()
@@ -230,11 +338,23 @@ bool TMdFmBaseBill::openGoodsDropDown(TDBGridehEx *grid, const QModelIndex &inde
     QString goodsId, goodsName;
     const bool chosen = list->DropDown(cell, AdsDetail->text(QStringLiteral("Goodsid")), goodsId, goodsName);
     delete list;
-    if (!chosen) return false;
+    // The keyboard comes back to the line: the goods cell, or the next cell after a choice.
+    const QPersistentModelIndex at(index);
+    auto refocus = [grid, at](bool moveOn) {
+        if (at.isValid()) grid->setCurrentIndex(at);
+        if (moveOn) grid->moveToNextCell();
+        grid->activateWindow();
+        grid->setFocus(Qt::OtherFocusReason);
+    };
+    if (!chosen) {
+        refocus(false);
+        return false;
+    }
     // The name first, then the code, whose change runs the bill's own goods handling.
     if (AdsDetail->hasField(QStringLiteral("GoodsName")))
         AdsDetail->setValue(QStringLiteral("GoodsName"), goodsName, DataSet::Notify::No);
-    AdsDetail->setValue(QStringLiteral("Goodsid"), goodsId);
+    const bool taken = AdsDetail->setValue(QStringLiteral("Goodsid"), goodsId);
+    refocus(taken);
     return true;
 }
 
@@ -264,7 +384,141 @@ void TMdFmBaseBill::FormShow()
     LoadDbgridProperty();
     LoadGridLayout();
     installGoodsDropDown();
+    assignShortcuts();
     UpdateActions();
+}
+
+namespace {
+
+// The letter after "&" in a caption ("&S保存" gives S), or none.
+QChar mnemonicOf(const QString &caption)
+{
+    const qsizetype at = caption.indexOf(u'&');
+    if (at < 0 || at + 1 >= caption.size()) return {};
+    const QChar c = caption.at(at + 1).toUpper();
+    return c.unicode() < 128 && c.isLetterOrNumber() ? c : QChar();
+}
+
+} // namespace
+
+void TMdFmBaseBill::assignShortcuts()
+{
+    QSet<QKeySequence> taken;
+    QList<QAction *> ordered = MdToolBar->actions();
+    for (QAction *a : actions())
+        if (!ordered.contains(a)) ordered << a;
+    for (QAction *a : std::as_const(ordered))
+        for (const QKeySequence &k : a->shortcuts()) taken.insert(k);
+    for (QAction *a : std::as_const(ordered)) {
+        if (a->isSeparator() || !a->isVisible() || !a->shortcut().isEmpty()) continue;
+        const QChar letter = mnemonicOf(a->text());
+        if (letter.isNull()) continue;
+        const QKeySequence key(QStringLiteral("Alt+") + letter);
+        if (taken.contains(key)) continue;
+        taken.insert(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcut(key);
+        if (!a->toolTip().contains(key.toString(QKeySequence::NativeText)))
+            a->setToolTip(a->toolTip() + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')');
+    }
+}
+
+QString TMdFmBaseBill::helpText() const
+{
+    QFile file(QStringLiteral(":/help/bill-keys.html"));
+    QString html = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QString rows;
+    QList<QAction *> ordered = MdToolBar->actions();
+    for (QAction *a : actions())
+        if (!ordered.contains(a)) ordered << a;
+    for (QAction *a : std::as_const(ordered)) {
+        if (a->isSeparator() || a->shortcut().isEmpty()) continue;
+        QString caption = a->text();
+        caption.remove(u'&');
+        rows += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                    .arg(a->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(), caption.toHtmlEscaped());
+    }
+    const QString marker = QStringLiteral("<!--COMMANDS-->");
+    if (!html.contains(marker)) html += QStringLiteral("<table>") + marker + QStringLiteral("</table>");
+    return html.replace(marker, rows).replace(QStringLiteral("<!--TITLE-->"), windowTitle().toHtmlEscaped());
+}
+
+void TMdFmBaseBill::showHelp()
+{
+    auto *help = new QDialog(this, Qt::Tool);
+    help->setObjectName(QStringLiteral("BillHelp"));
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    help->setWindowTitle(windowTitle() + QStringLiteral(" - 帮助"));
+    auto *text = new QTextBrowser(help);
+    text->setObjectName(QStringLiteral("HelpText"));
+    text->setHtml(helpText());
+    auto *layout = new QVBoxLayout(help);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(text);
+    help->resize(520, 560);
+    help->show();
+}
+
+// ---- keyboard in the head -------------------------------------------------------
+
+QList<QWidget *> TMdFmBaseBill::headEntryFields() const
+{
+    QList<QWidget *> fields;
+    for (QWidget *w : PanelMaster->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        bool typed = false;
+        if (auto *line = qobject_cast<QLineEdit *>(w)) typed = !line->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+                                                              && !qobject_cast<QComboBox *>(w->parentWidget());
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) typed = !spin->isReadOnly();
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(w)) typed = !text->isReadOnly();
+        else typed = qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w);
+        if (typed) fields << w;
+    }
+    // Reading order: rows top to bottom (centres within half a field's height), then left to right.
+    auto centre = [this](QWidget *w) { return w->mapTo(PanelMaster, QPoint(0, w->height() / 2)); };
+    std::stable_sort(fields.begin(), fields.end(), [&](QWidget *a, QWidget *b) {
+        const QPoint pa = centre(a), pb = centre(b);
+        if (qAbs(pa.y() - pb.y()) > qMin(a->height(), b->height()) / 2) return pa.y() < pb.y();
+        return pa.x() < pb.x();
+    });
+    return fields;
+}
+
+void TMdFmBaseBill::goToLines()
+{
+    TDBGridehEx *grid = Dbgrids.value(0);
+    if (!grid || !AdsDetail || !AdsDetail->isOpen()) return;
+    if (AdsDetail->isEmpty()) {
+        if (FEditModes != EmInsert && FEditModes != EmModify) return;
+        ActInsertSubExecute(); // focuses the new line, or shows why not
+        return;
+    }
+    grid->focusEntry(0);
+}
+
+bool TMdFmBaseBill::handleKey(QWidget *focus, QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && focus && (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && PanelMaster->isAncestorOf(focus)) {
+        const QList<QWidget *> fields = headEntryFields();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < fields.size() && at < 0; ++i)
+            if (fields[i] == focus || fields[i]->isAncestorOf(focus)) at = i;
+        if (at >= 0) {
+            if (mods == Qt::ShiftModifier) {
+                if (at > 0) fields[at - 1]->setFocus(Qt::BacktabFocusReason);
+            } else if (at + 1 < fields.size()) {
+                fields[at + 1]->setFocus(Qt::TabFocusReason);
+            } else {
+                // Leaving the last field writes it (its look-up may refuse and keep the focus).
+                focus->clearFocus();
+                guarded([this] { goToLines(); });
+            }
+            return true;
+        }
+    }
+    return TfmBillBasefm::handleKey(focus, event);
 }
 
 void TMdFmBaseBill::LoadDbgridProperty()
@@ -404,6 +658,13 @@ void TMdFmBaseBill::ActNewExecute()
     setEditModes(EmInsert);
     if (AdsMaster && AdsMaster->isOpen() && !AdsMaster->append()) setEditModes(EmBrowse);
     UpdateActions();
+    if (FEditModes == EmInsert) focusFirstHeadField();
+}
+
+void TMdFmBaseBill::focusFirstHeadField()
+{
+    const QList<QWidget *> fields = headEntryFields();
+    if (!fields.isEmpty()) fields.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void TMdFmBaseBill::ActEditExecute()
@@ -417,6 +678,7 @@ void TMdFmBaseBill::ActEditExecute()
     setEditModes(EmModify);
     if (AdsMaster && !AdsMaster->isEmpty()) AdsMaster->edit();
     UpdateActions();
+    focusFirstHeadField();
 }
 
 void TMdFmBaseBill::lockUnaudited(Database &d)
@@ -510,8 +772,21 @@ void TMdFmBaseBill::ActSaveExecute()
         return;
     }
     ScopedWait wait(QStringLiteral("正在保存数据,请稍候..."));
-    // A pending edit of the focused control is taken over first.
-    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
+    // A pending edit of the focused control is taken over first; the keyboard
+    // comes back to it afterwards (the grid when its editor is gone).
+    const std::function<void()> restoreFocus = rememberFocus();
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        focus->clearFocus();
+        if (headBinder_) headBinder_->commit();
+    }
+    const struct Refocus {
+        const std::function<void()> &f;
+        ~Refocus()
+        {
+            if (f) f();
+        }
+    } refocus{restoreFocus};
+    dropEmptyNewLine();
     if (AdsDetail && AdsDetail->isEditing() && !AdsDetail->post()) {
         wait.end();
         MsgErrBox(QStringLiteral("明细单据出错\r") + AdsDetail->lastRefusal());
@@ -631,13 +906,25 @@ void TMdFmBaseBill::ActCancelExecute()
 void TMdFmBaseBill::ActInsertSubExecute()
 {
     if (!AdsDetail || (FEditModes != EmModify && FEditModes != EmInsert)) return;
-    if (AdsDetail->isEmpty()) AdsDetail->insert();
-    else AdsDetail->append();
+    // A head field or a cell still being typed (Alt+I straight from it) counts.
+    if (headBinder_) headBinder_->commit();
+    commitLineEdit();
+    const bool added = AdsDetail->isEmpty() ? AdsDetail->insert() : AdsDetail->append();
+    // Typing goes on in the new line's goods cell.
+    if (added)
+        if (TDBGridehEx *grid = Dbgrids.value(0); grid && grid->dataSet() == AdsDetail)
+            grid->focusEntry(AdsDetail->currentRow());
 }
 
 void TMdFmBaseBill::ActDeleteSubExecute()
 {
     if (!AdsDetail || (FEditModes != EmModify && FEditModes != EmInsert) || AdsDetail->isEmpty()) return;
+    commitLineEdit();
+    QString line = AdsDetail->hasField(QStringLiteral("ItemNo")) ? QStringLiteral("第%1项").arg(AdsDetail->text(QStringLiteral("ItemNo")))
+                                                                  : QStringLiteral("当前明细");
+    if (AdsDetail->hasField(QStringLiteral("GoodsName")) && !AdsDetail->text(QStringLiteral("GoodsName")).isEmpty())
+        line += u'[' + AdsDetail->text(QStringLiteral("GoodsName")) + u']';
+    if (MsgYesnoBox(QStringLiteral("确定要删除") + line + QStringLiteral("吗?")) != MrYes) return;
     AdsDetail->deleteRow();
     for (TDBGridehEx *g : std::as_const(Dbgrids))
         if (g) g->recalculateFooters();
@@ -657,7 +944,9 @@ void TMdFmBaseBill::navigate(int where)
 
 void TMdFmBaseBill::ActExitExecute()
 {
-    if (FEditModes != EmBrowse && MsgYesnoBox(QStringLiteral("正在编辑资料中,是否要退出?")) != MrYes) return;
+    // The same question as every other way of closing, asked once.
+    if (!queryClose()) return;
+    setCloseConfirmed(true);
     TBaseFm::ActExitExecute();
 }
 

@@ -15,6 +15,30 @@ class QVBoxLayout;
 
 namespace storeroom {
 
+class FieldBinder;
+
+// What a bill is, declared once in its constructor; the frame does the rest
+// (statements, update tables, store-room filter and check, grids, field
+// properties, number display, the head's controls).
+struct BillRegistration {
+    QString masterSql;            // the heads, newest first
+    QString detailSql;            // a head's lines: takes the parameter named like linkField
+    QStringList masterTypeTables; // tables whose column types joined columns take
+    QStringList detailTypeTables = {QStringLiteral("Goods")};
+    QString linkField = QStringLiteral("BillNo");
+    QString masterTable;          // field properties; also the table saved into unless masterSaveTable
+    QString masterDesc;
+    QString detailTable;
+    QString detailDesc;
+    QString masterSaveTable;      // empty: masterTable
+    QString detailSaveTable;      // empty: detailTable
+    QString storeField;           // the store-room of the access check and filter (empty: none)
+    QString storeFieldSql;        // that column as the master statement qualifies it
+    TDBGridehEx *grid = nullptr;  // the lines' grid
+    QStringList readOnlyHeadFields; // head fields never typed (the link field always)
+    QList<QPair<QWidget *, QString>> headControls; // head controls and their fields
+};
+
 // The frame of every bill window: one bill head (AdsMaster) with its lines
 // (AdsDetail), browsed one bill at a time. It owns the life cycle: new, edit,
 // save (head, lines and an optional third data set in one transaction),
@@ -22,13 +46,16 @@ namespace storeroom {
 // the closed-period and system-start checks, the store-room access check and
 // the audit-state display.
 //
-// A bill, in its constructor: sets the statements of AdsMaster and AdsDetail
-// (the detail statement takes the parameter named like LinkMainField), calls
-// registerBill(), fills PanelMaster, puts its grid into PanelDetail and
-// overrides Audit/UnAudit (calling runAudit/runUnAudit with the engine call)
-// and Displayinfo. When shown it sets FbCheck to honour closed periods;
-// before the audit commands it sets FMasterDate (the frame takes FDate when
-// the bill does not).
+// A bill, in its constructor: builds its head and grid, hands the frame one
+// BillRegistration (declareBill), installs its own handlers, calls
+// registerBill() and overrides Audit/UnAudit (calling runAudit/runUnAudit
+// with the engine call) and Displayinfo. When shown it sets FbCheck to honour
+// closed periods; before the audit commands it sets FMasterDate (the frame
+// takes FDate when the bill does not).
+//
+// Every way of closing a window with an unsaved bill asks first; the keyboard
+// alone fills a bill (Enter through the head and the lines, Alt+letter of the
+// tool bar, F4 for the goods list, F9 audit, F1 the list of keys).
 class TMdFmBaseBill : public TfmBillBasefm, public IViewDetailBill {
     Q_OBJECT
 public:
@@ -82,9 +109,14 @@ public:
     DataSet *OtherDataSet = nullptr;
     QString OtherUniqueName;
 
-    // Applies the registration above: update tables, opens the master (with
-    // the store-room filter of a limited operator) and the lines, grids.
+    // Takes what the bill is (before its own handlers are installed).
+    void declareBill(const BillRegistration &registration);
+    // Applies the registration: update tables, opens the master (with the
+    // store-room filter of a limited operator) and the lines, grids, the
+    // number display of quantities, prices and amounts, and binds the head.
     void registerBill();
+    // The head's controls bound to the master (after registerBill).
+    FieldBinder *headBinder() const { return headBinder_; }
 
     // The closed-period test: false when today (and, while bCheck, the
     // bill's date) lies before the end of the last closed period.
@@ -97,6 +129,12 @@ public:
     QString editStateText() const;
     void RememberKey();
     void ReloadAndLocate();
+
+    // A bill being entered or edited is unsaved work.
+    bool hasUnsavedChanges() const override { return editing(); }
+    // The help page (F1): the keys of this window, its commands included.
+    QString helpText() const;
+    void showHelp();
 
     void ViewDetailData(const QString &moduleFile, const QString &primaryKey, const QString &primaryVal,
                         const QString &goodsId) override;
@@ -125,6 +163,25 @@ protected:
     void ActOtherExecute() override;
     void ActExitExecute() override;
     void FormShow() override;
+    // Enter in the head visits the fields users may type, in reading order,
+    // and from the last one goes to the first line's goods cell.
+    bool handleKey(QWidget *focus, QKeyEvent *event) override;
+    // The head fields Enter visits, in reading order.
+    QList<QWidget *> headEntryFields() const;
+    // Focus on the first line's entry cell (a new line when the bill has none).
+    void goToLines();
+    // The tool-bar captions' letters ("&S保存") become Alt+letter keys; a
+    // letter taken by an earlier command stays with it.
+    void assignShortcuts();
+    // A line added from the keyboard (Enter or Down past the last line).
+    bool appendLineFromKeyboard();
+    // A new bill or an edit starts typing in the first head field.
+    void focusFirstHeadField();
+    // Saving leaves out a new last line that never got its goods.
+    void dropEmptyNewLine();
+    // A cell still being typed in is written before a command moves the lines
+    // (Alt+I or Alt+M straight from the cell), never dropped or put on another line.
+    void commitLineEdit();
 
     // Overridables.
     virtual bool canDo();
@@ -203,6 +260,10 @@ private:
     QString loadedBill_;
     void refreshMaster();
 
+    QStringList readOnlyHeadFields_;
+    QList<QPair<QWidget *, QString>> headControls_;
+    FieldBinder *headBinder_ = nullptr;
+    void applyNumberDisplay();
     QVBoxLayout *masterLayout_ = nullptr;
     QVBoxLayout *detailLayout_ = nullptr;
     QVBoxLayout *footLayout_ = nullptr;

@@ -1,5 +1,7 @@
 #include "PurPaymentForm.h"
 
+#include "StockPurchase.h"
+
 #include "DataSet.h"
 #include "DataSetServices.h"
 #include "Database.h"
@@ -231,21 +233,7 @@ QStringList TfmpurPayment::chosenOrders() const
 
 bool TfmpurPayment::payOrder(Database &d, const QString &billNo, const QDateTime &now)
 {
-    Transaction tx(d);
-    // The order's row lock makes a second payment of it wait and then see it paid.
-    const auto order = d.selectOne(QStringLiteral("select ProvNo, purAmt, bTrans, iPayState from PurChase "
-                                                  "where lower(BillNo) = lower(?)%1")
-                                       .arg(d.dialect().forUpdate()),
-                                   {billNo});
-    if (!order || order->integer(QStringLiteral("bTrans")) == 0 || order->integer(QStringLiteral("iPayState")) != 0) return false;
-    const int marked = d.exec(QStringLiteral("update PurChase set iPayState = 1, Remark = ? where lower(BillNo) = lower(?) "
-                                             "and bTrans = 1 and coalesce(iPayState, 0) = 0"),
-                              {now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("已付"), billNo});
-    if (marked != 1) return false;
-    d.exec(QStringLiteral("update Provider set Pay = coalesce(Pay, 0) + ? where lower(ProvNo) = lower(?)"),
-           {order->decimal(QStringLiteral("purAmt")).toVariant(), order->text(QStringLiteral("ProvNo"))});
-    tx.commit();
-    return true;
+    return StockPurchase(d).payOrder(billNo, now);
 }
 
 void TfmpurPayment::ActPayExecute()

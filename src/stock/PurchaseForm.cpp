@@ -152,21 +152,31 @@ TFmPurchase::TFmPurchase(QWidget *parent) : TMdFmBaseBill(parent)
     showMovementsOnDoubleClick(DBGridDetail, QStringLiteral("Deptid"));
 
     if (!AdsMaster) return;
-    AdsMaster->setSql(kMasterSql);
-    AdsDetail->setSql(kDetailSql);
-    AdsMaster->addTypeTable(QStringLiteral("Provider"));
-    AdsDetail->addTypeTable(QStringLiteral("Goods"));
-    LinkMainField = QStringLiteral("BillNo");
-    MasterTableName = QStringLiteral("Purchase");
-    MasterDesc = QStringLiteral("采购单主表");
-    DetailTableName = {QStringLiteral("PurchaseDtl")};
-    DetailDesc = {QStringLiteral("出库单明细记录")};
-    AdsDetailTable = {AdsDetail};
-    Dbgrids = {DBGridDetail};
-    FsUniqueTable = QStringLiteral("PurChase");
-    DetailUniqueTable = QStringLiteral("purchaseDtl");
-    FSDeptid = QStringLiteral("Deptid");
-    FSDeptidSql = QStringLiteral("p.Deptid");
+    BillRegistration bill;
+    bill.masterSql = kMasterSql;
+    bill.detailSql = kDetailSql;
+    bill.masterTypeTables = {QStringLiteral("Provider")};
+    bill.masterTable = QStringLiteral("Purchase");
+    bill.masterDesc = QStringLiteral("采购单主表");
+    bill.detailTable = QStringLiteral("PurchaseDtl");
+    bill.detailDesc = QStringLiteral("出库单明细记录");
+    bill.masterSaveTable = QStringLiteral("PurChase");
+    bill.detailSaveTable = QStringLiteral("purchaseDtl");
+    bill.storeField = QStringLiteral("Deptid");
+    bill.storeFieldSql = QStringLiteral("p.Deptid");
+    bill.grid = DBGridDetail;
+    bill.headControls = {
+        {EdBillNo, QStringLiteral("BillNo")},          {EdCreateTime, QStringLiteral("CreateTime")},
+        {EdFdate, QStringLiteral("FDate")},            {EdDeptid, QStringLiteral("Deptid")},
+        {EdDeptName, QStringLiteral("DeptName")},      {EdProvNo, QStringLiteral("ProvNo")},
+        {EdProvName, QStringLiteral("ProvName")},      {EdEmpNo, QStringLiteral("EmpNo")},
+        {EdEmpName, QStringLiteral("EmpcName")},       {EdReqDeptid, QStringLiteral("reqDeptid")},
+        {EdReqDeptName, QStringLiteral("reqdeptname")}, {EdGoodsQty, QStringLiteral("GoodsQty")},
+        {EdGoodsAmt, QStringLiteral("GoodsAmt")},      {EdPurQty, QStringLiteral("PurQty")},
+        {EdPurAmt, QStringLiteral("purAmt")},          {EdState, QStringLiteral("OrderState")},
+        {EdRemark, QStringLiteral("Remark")},          {EdCreateName, QStringLiteral("CreateName")}};
+    declareBill(bill);
+
 
     // New order: number, and today as order and delivery date.
     AdsMaster->addOnNewRecord([this](DataSet &ds) {
@@ -182,8 +192,7 @@ TFmPurchase::TFmPurchase(QWidget *parent) : TMdFmBaseBill(parent)
     lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), [this](const QString &code) {
         if (logon().bckAcc || (function() && function()->CheckckPriv(code, logon().sCkAcclst))) return;
         const QString msg = QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!");
-        MsgErrBox(msg);
-        throw Refusal(msg);
+        refuseShown(msg);
     });
     lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvName"));
     lookups_->add(QStringLiteral("EmpNo"), HeadCodeKind::Employee, QStringLiteral("EmpcName"));
@@ -202,23 +211,9 @@ TFmPurchase::TFmPurchase(QWidget *parent) : TMdFmBaseBill(parent)
     hooks.goodsEntered = [this](const QString &goodsId) { fillGoodsFacts(goodsId); };
     lines_ = new SupplierPricedLines(this, DBGridDetail, EdProvNo, true, hooks);
     registerBill();
-    AdsMaster->field(QStringLiteral("BillNo")).readOnly = true;
     lines_->setUpGrid();
     for (const char *f : {"minqty", "maxqty", "curQty", "price1", "price2", "price3"})
         DBGridDetail->setColumnReadOnly(QString::fromLatin1(f), true);
-
-    binder_ = new FieldBinder(AdsMaster, this);
-    const QList<QPair<QWidget *, QString>> bindings{
-        {EdBillNo, QStringLiteral("BillNo")},          {EdCreateTime, QStringLiteral("CreateTime")},
-        {EdFdate, QStringLiteral("FDate")},            {EdDeptid, QStringLiteral("Deptid")},
-        {EdDeptName, QStringLiteral("DeptName")},      {EdProvNo, QStringLiteral("ProvNo")},
-        {EdProvName, QStringLiteral("ProvName")},      {EdEmpNo, QStringLiteral("EmpNo")},
-        {EdEmpName, QStringLiteral("EmpcName")},       {EdReqDeptid, QStringLiteral("reqDeptid")},
-        {EdReqDeptName, QStringLiteral("reqdeptname")}, {EdGoodsQty, QStringLiteral("GoodsQty")},
-        {EdGoodsAmt, QStringLiteral("GoodsAmt")},      {EdPurQty, QStringLiteral("PurQty")},
-        {EdPurAmt, QStringLiteral("purAmt")},          {EdState, QStringLiteral("OrderState")},
-        {EdRemark, QStringLiteral("Remark")},          {EdCreateName, QStringLiteral("CreateName")}};
-    for (const auto &[control, field] : bindings) binder_->bind(control, field);
     Displayinfo();
 }
 

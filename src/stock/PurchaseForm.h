@@ -47,7 +47,7 @@ public:
     QToolButton *BtnEmp = nullptr;
     QToolButton *BtnReqDept = nullptr;
     QAction *ActState = nullptr; // "<<"
-    FieldBinder *binder() const { return binder_; }
+    FieldBinder *binder() const { return headBinder(); }
 
     // The state label's text and colour for a state (empty text: unknown state).
     static QPair<QString, QString> stateLabel(int state);
@@ -68,7 +68,6 @@ private:
     // Under the order's row lock: the stored audit state must be `audited`.
     void lockOrder(Database &d, bool audited);
 
-    FieldBinder *binder_ = nullptr;
     BillHeadLookups *lookups_ = nullptr;
     SupplierPricedLines *lines_ = nullptr;
 };

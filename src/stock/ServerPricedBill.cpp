@@ -87,24 +87,24 @@ TServerPricedBill::TServerPricedBill(ServerPricedBillSetup setup, QWidget *paren
     // A line's goods: its movements in the bill's store-room.
     showMovementsOnDoubleClick(DBGridDetail, [this] { return storeRoom(); });
     if (!AdsMaster) return;
-    AdsMaster->setSql(masterSql(setup_));
-    AdsDetail->setSql(QStringLiteral("select d.BillNo, d.ItemNo, d.Goodsid, g.CName GoodsName, g.Specs, g.PdcAddr Pdcaddr, d.Unit, "
-                                     "d.Qty, d.Price, d.Amount, d.Remark from %1 d "
-                                     "left join Goods g on lower(d.Goodsid) = lower(g.Goodsid) "
-                                     "where lower(d.BillNo) = lower(:BillNo) order by d.ItemNo")
-                          .arg(setup_.detailTable));
-    AdsDetail->addTypeTable(QStringLiteral("Goods"));
-    LinkMainField = QStringLiteral("BillNo");
-    MasterTableName = setup_.masterTable;
-    MasterDesc = setup_.masterDesc;
-    DetailTableName = {setup_.detailTable};
-    DetailDesc = {setup_.detailDesc};
-    AdsDetailTable = {AdsDetail};
-    Dbgrids = {DBGridDetail};
-    FsUniqueTable = setup_.masterTable;
-    DetailUniqueTable = setup_.detailTable;
-    FSDeptid = setup_.storeField;
-    FSDeptidSql = setup_.storeFieldSql;
+    BillRegistration bill;
+    bill.masterSql = masterSql(setup_);
+    bill.detailSql = QStringLiteral("select d.BillNo, d.ItemNo, d.Goodsid, g.CName GoodsName, g.Specs, g.PdcAddr Pdcaddr, d.Unit, "
+                                    "d.Qty, d.Price, d.Amount, d.Remark from %1 d "
+                                    "left join Goods g on lower(d.Goodsid) = lower(g.Goodsid) "
+                                    "where lower(d.BillNo) = lower(:BillNo) order by d.ItemNo")
+                         .arg(setup_.detailTable);
+    bill.masterTable = setup_.masterTable;
+    bill.masterDesc = setup_.masterDesc;
+    bill.detailTable = setup_.detailTable;
+    bill.detailDesc = setup_.detailDesc;
+    bill.storeField = setup_.storeField;
+    bill.storeFieldSql = setup_.storeFieldSql;
+    bill.grid = DBGridDetail;
+    for (auto it = edits_.cbegin(); it != edits_.cend(); ++it)
+        bill.headControls.append({it.value(), it.value()->property("field").toString()});
+    bill.headControls.append({EdFDate, QStringLiteral("FDate")});
+    declareBill(bill);
 
     AdsMaster->addOnNewRecord([this](DataSet &ds) {
         if (ICommonFunction *f = function())
@@ -119,13 +119,6 @@ TServerPricedBill::TServerPricedBill(ServerPricedBillSetup setup, QWidget *paren
     registerLines();
 
     registerBill();
-    AdsMaster->field(QStringLiteral("BillNo")).readOnly = true;
-    const int pointlen = logon().pointlen;
-    AdsMaster->field(QStringLiteral("GoodsAmt")).displayDecimals = pointlen;
-    AdsMaster->field(QStringLiteral("GoodsQty")).displayDecimals = 2;
-    AdsDetail->field(kAmount).displayDecimals = pointlen;
-    AdsDetail->field(kQty).displayDecimals = 2;
-    AdsDetail->field(kPrice).displayDecimals = logon().pointlenprc;
 
     DBGridDetail->setDataSet(AdsDetail);
     if (const int c = DBGridDetail->columnOfField(QStringLiteral("BillNo")); c >= 0) DBGridDetail->setColumnHidden(c, true);
@@ -134,10 +127,6 @@ TServerPricedBill::TServerPricedBill(ServerPricedBillSetup setup, QWidget *paren
     if (!setup_.lines.priceEditable) readOnly << kPrice << kAmount;
     for (const QString &f : std::as_const(readOnly)) DBGridDetail->setColumnReadOnly(f, true);
     SetGridFooter(DBGridDetail, {QStringLiteral("GoodsName"), kQty, kAmount}, {5, 1, 1});
-
-    binder_ = new FieldBinder(AdsMaster, this);
-    for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) binder_->bind(it.value(), it.value()->property("field").toString());
-    binder_->bind(EdFDate, QStringLiteral("FDate"));
 }
 
 void TServerPricedBill::addHeadRow(const QString &label, QWidget *widget)
@@ -264,8 +253,7 @@ void TServerPricedBill::masterCodeChanged(const QString &field)
     if (code->field.compare(setup_.storeField, Qt::CaseInsensitive) == 0 && !logon().bckAcc
         && !(function() && function()->CheckckPriv(found, logon().sCkAcclst))) {
         const QString msg = QStringLiteral("请确定您对[") + found + QStringLiteral("-仓库]有访问权限!");
-        MsgErrBox(msg);
-        throw Refusal(msg);
+        refuseShown(msg);
     }
     AdsMaster->setValue(code->field, found, DataSet::Notify::No);
     AdsMaster->setValue(code->nameField, row->name, DataSet::Notify::No);
@@ -327,7 +315,11 @@ void TServerPricedBill::goodsChanged()
     // An exact code wins; otherwise code prefix, names, bar codes and pinyin.
     QString code;
     if (d.selectOne(QStringLiteral("select 1 from Goods where lower(Goodsid) = lower(?)"), {typed})) code = typed;
-    else if (!SearchGoods(typed, code)) return; // nothing matches: the line stays as typed
+    else if (!SearchGoods(typed, code)) {
+        // The picker was cancelled: the cell keeps what it had, silently.
+        if (goodsSearchResult() && goodsSearchResult()->rowCount() > 1) throw ShownRefusal(QString());
+        return; // nothing matches: the line stays as typed
+    }
     const auto row = d.selectOne(QStringLiteral("select Goodsid, CName, Unit, Specs, PdcAddr from Goods "
                                                 "where lower(Goodsid) = lower(?) and bUse = 1"),
                                  {code});
@@ -364,8 +356,7 @@ void TServerPricedBill::qtyPriceChanged()
     const ServerPricedLineRules &rules = setup_.lines;
     const Decimal qty = NumberRules::quantity(AdsDetail->decimal(kQty));
     if (!rules.negativeQtyMessage.isEmpty() && qty < Decimal()) {
-        MsgErrBox(rules.negativeQtyMessage);
-        throw Refusal(rules.negativeQtyMessage);
+        refuseShown(rules.negativeQtyMessage);
     }
     // The price as the engine gave it (or as typed), not cut.
     const Decimal price = AdsDetail->decimal(kPrice);

@@ -61,7 +61,7 @@ class TServerPricedBill : public TMdFmBaseBill {
 public:
     TDBGridehEx *DBGridDetail = nullptr;
     QDateTimeEdit *EdFDate = nullptr;
-    FieldBinder *binder() const { return binder_; }
+    FieldBinder *binder() const { return headBinder(); }
     // The head control bound to a field (nullptr when none).
     QLineEdit *edit(const QString &field) const { return edits_.value(field.toLower()); }
     QToolButton *pickButton(const QString &field) const { return buttons_.value(field.toLower()); }
@@ -110,7 +110,6 @@ private:
     QHash<QString, QLineEdit *> edits_;
     QHash<QString, QToolButton *> buttons_;
     QList<QToolButton *> allButtons_;
-    FieldBinder *binder_ = nullptr;
     bool masterLookup_ = false;
     bool resolving_ = false;
     bool recomputing_ = false;

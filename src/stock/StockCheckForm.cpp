@@ -145,20 +145,24 @@ TFmStockCheck::TFmStockCheck(QWidget *parent) : TMdFmBaseBill(parent)
     connect(EdFind, &QLineEdit::textChanged, this, [this](const QString &text) { guarded([this, text] { findGoods(text); }); });
 
     if (!AdsMaster) return;
-    AdsMaster->setSql(kMasterSql);
-    AdsDetail->setSql(kDetailSql);
-    AdsDetail->addTypeTable(QStringLiteral("Goods"));
-    LinkMainField = QStringLiteral("BillNo");
-    MasterTableName = QStringLiteral("StockCheck");
-    MasterDesc = QStringLiteral("盘点单主表");
-    DetailTableName = {QStringLiteral("StockCheckDtl")};
-    DetailDesc = {QStringLiteral("盘点单明细记录")};
-    AdsDetailTable = {AdsDetail};
-    Dbgrids = {DBGridDetail};
-    FsUniqueTable = QStringLiteral("StockCheck");
-    DetailUniqueTable = QStringLiteral("StockCheckDtl");
-    FSDeptid = QStringLiteral("DeptId");
-    FSDeptidSql = QStringLiteral("s.DeptId");
+    BillRegistration bill;
+    bill.masterSql = kMasterSql;
+    bill.detailSql = kDetailSql;
+    bill.masterTable = QStringLiteral("StockCheck");
+    bill.masterDesc = QStringLiteral("盘点单主表");
+    bill.detailTable = QStringLiteral("StockCheckDtl");
+    bill.detailDesc = QStringLiteral("盘点单明细记录");
+    bill.storeField = QStringLiteral("DeptId");
+    bill.storeFieldSql = QStringLiteral("s.DeptId");
+    bill.grid = DBGridDetail;
+    bill.readOnlyHeadFields = {QStringLiteral("DeptId")};
+    bill.headControls = {
+        {EdBillNo, QStringLiteral("BillNo")},   {EdFDate, QStringLiteral("FDate")},
+        {EdDeptid, QStringLiteral("DeptId")},   {EdDeptName, QStringLiteral("DeptName")},
+        {EdEmpNo, QStringLiteral("EmpNo")},     {EdEmpName, QStringLiteral("EmpcName")},
+        {EdRemark, QStringLiteral("Remark")},   {EdCreateName, QStringLiteral("CreateName")}};
+    declareBill(bill);
+
 
     AdsMaster->addBeforeInsert([this](DataSet &) { return prepareNew(); });
     AdsMaster->addOnNewRecord([this](DataSet &ds) {
@@ -175,8 +179,6 @@ TFmStockCheck::TFmStockCheck(QWidget *parent) : TMdFmBaseBill(parent)
     AdsDetail->onFieldChange(QStringLiteral("FactPrice"), [this](DataSet &, const QString &) { countChanged(false); });
 
     registerBill();
-    AdsMaster->field(QStringLiteral("BillNo")).readOnly = true;
-    AdsMaster->field(QStringLiteral("DeptId")).readOnly = true; // fixed when the stocktake is made
     const int pointlen = logon().pointlen;
     for (const char *f : {"AcAmt", "loAmt", "AcPrice", "FactPrice"}) AdsDetail->field(QString::fromLatin1(f)).displayDecimals = pointlen;
     for (const char *f : {"AcQty", "FactQty", "LoQty"}) AdsDetail->field(QString::fromLatin1(f)).displayDecimals = 2;
@@ -190,14 +192,6 @@ TFmStockCheck::TFmStockCheck(QWidget *parent) : TMdFmBaseBill(parent)
                   {QStringLiteral("GoodsName"), QStringLiteral("AcQty"), QStringLiteral("AcAmt"), QStringLiteral("FactQty"),
                    QStringLiteral("LoQty"), QStringLiteral("loAmt")},
                   {5, 1, 1, 1, 1, 1});
-
-    binder_ = new FieldBinder(AdsMaster, this);
-    const QList<QPair<QWidget *, QString>> bindings{
-        {EdBillNo, QStringLiteral("BillNo")},   {EdFDate, QStringLiteral("FDate")},
-        {EdDeptid, QStringLiteral("DeptId")},   {EdDeptName, QStringLiteral("DeptName")},
-        {EdEmpNo, QStringLiteral("EmpNo")},     {EdEmpName, QStringLiteral("EmpcName")},
-        {EdRemark, QStringLiteral("Remark")},   {EdCreateName, QStringLiteral("CreateName")}};
-    for (const auto &[control, field] : bindings) binder_->bind(control, field);
 }
 
 void TFmStockCheck::FormShow()
@@ -329,8 +323,7 @@ void TFmStockCheck::countChanged(bool quantityTyped)
     }
     const Decimal fact = l.decimal(QStringLiteral("FactQty"));
     if (fact < Decimal()) {
-        MsgErrBox(QStringLiteral("实盘数量不能小于零!"));
-        throw Refusal(QStringLiteral("实盘数量不能小于零!"));
+        refuseShown(QStringLiteral("实盘数量不能小于零!"));
     }
     if (quantityTyped && l.isNull(QStringLiteral("FactPrice")))
         l.setValue(QStringLiteral("FactPrice"), l.value(QStringLiteral("AcPrice")), DataSet::Notify::No);

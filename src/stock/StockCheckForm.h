@@ -44,7 +44,7 @@ public:
     QLineEdit *EdCreateName = nullptr;
     QLineEdit *EdFind = nullptr;
     QToolButton *BtnEmp = nullptr;
-    FieldBinder *binder() const { return binder_; }
+    FieldBinder *binder() const { return headBinder(); }
 
     // Text colour of a line: red for a loss, blue for a gain, gray otherwise.
     QColor lineColor(int row) const;
@@ -80,7 +80,6 @@ private:
     void moveToShownLine(int step);
     void clearNew();
 
-    FieldBinder *binder_ = nullptr;
     QString newDept_;
     QString newDeptName_;
     TFmNewStockCheck::Option newOption_ = TFmNewStockCheck::FromStock;

@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "NumberRules.h"
 #include "StockEngine.h"
+#include "StockPurchase.h"
 
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -111,22 +112,25 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
     connect(BtnAccepter, &QToolButton::clicked, this, [this] { guarded([this] { pickAccepter(); }); });
 
     if (!AdsMaster) return;
-    AdsMaster->setSql(kMasterSql);
-    AdsDetail->setSql(kDetailSql);
-    AdsMaster->addTypeTable(QStringLiteral("Provider"));
-    AdsDetail->addTypeTable(QStringLiteral("Goods"));
-    LinkMainField = QStringLiteral("BillNo");
-    MasterTableName = QStringLiteral("StockIn");
-    MasterDesc = QStringLiteral("入库单主表");
-    DetailTableName = {QStringLiteral("StockInDtl")};
-    DetailDesc = {QStringLiteral("入库单明细记录")};
-    AdsDetailTable = {AdsDetail};
-    Dbgrids = {DBGridDetail};
-    FsUniqueTable = QStringLiteral("StockIn");
-    DetailUniqueTable = QStringLiteral("StockInDtl");
-    FSDeptid = QStringLiteral("Deptid");
-    FSDeptidSql = QStringLiteral("s.Deptid");
-
+    BillRegistration bill;
+    bill.masterSql = kMasterSql;
+    bill.detailSql = kDetailSql;
+    bill.masterTypeTables = {QStringLiteral("Provider")};
+    bill.masterTable = QStringLiteral("StockIn");
+    bill.masterDesc = QStringLiteral("入库单主表");
+    bill.detailTable = QStringLiteral("StockInDtl");
+    bill.detailDesc = QStringLiteral("入库单明细记录");
+    bill.storeField = QStringLiteral("Deptid");
+    bill.storeFieldSql = QStringLiteral("s.Deptid");
+    bill.grid = DBGridDetail;
+    bill.headControls = {{EdBillNo, QStringLiteral("BillNo")},     {EdFDate, QStringLiteral("FDate")},
+                         {EdDeptid, QStringLiteral("Deptid")},     {EdDeptName, QStringLiteral("DeptName")},
+                         {EdProvNo, QStringLiteral("ProvNo")},     {EdProvName, QStringLiteral("ProvCName")},
+                         {EdOriginNo, QStringLiteral("OriginNo")}, {EdInvoiceNo, QStringLiteral("InvoiceNo")},
+                         {EdAccepter, QStringLiteral("Accepter")}, {EdAccepterName, QStringLiteral("EmpcName")},
+                         {EdRemark, QStringLiteral("Remark")},     {EdpBillNo, QStringLiteral("pBillNo")},
+                         {EdGoodsAmt, QStringLiteral("GoodsAmt")}, {EdCreateName, QStringLiteral("CreateName")}};
+    declareBill(bill);
 
     // New bill: number, date and kind.
     AdsMaster->addOnNewRecord([this](DataSet &ds) {
@@ -140,8 +144,7 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
     lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), [this](const QString &code) {
         if (logon().bckAcc || (function() && function()->CheckckPriv(code, logon().sCkAcclst))) return;
         const QString msg = QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!");
-        MsgErrBox(msg);
-        throw Refusal(msg);
+        refuseShown(msg);
     });
     lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvCName"));
     lookups_->add(QStringLiteral("Accepter"), HeadCodeKind::Employee, QStringLiteral("EmpcName"));
@@ -162,19 +165,7 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
         return true;
     });
     registerBill();
-    AdsMaster->field(QStringLiteral("BillNo")).readOnly = true;
     lines_->setUpGrid();
-
-    binder_ = new FieldBinder(AdsMaster, this);
-    const QList<QPair<QWidget *, QString>> bindings{
-        {EdBillNo, QStringLiteral("BillNo")},       {EdFDate, QStringLiteral("FDate")},
-        {EdDeptid, QStringLiteral("Deptid")},       {EdDeptName, QStringLiteral("DeptName")},
-        {EdProvNo, QStringLiteral("ProvNo")},       {EdProvName, QStringLiteral("ProvCName")},
-        {EdOriginNo, QStringLiteral("OriginNo")},   {EdInvoiceNo, QStringLiteral("InvoiceNo")},
-        {EdAccepter, QStringLiteral("Accepter")},   {EdAccepterName, QStringLiteral("EmpcName")},
-        {EdRemark, QStringLiteral("Remark")},       {EdpBillNo, QStringLiteral("pBillNo")},
-        {EdGoodsAmt, QStringLiteral("GoodsAmt")},   {EdCreateName, QStringLiteral("CreateName")}};
-    for (const auto &[control, field] : bindings) binder_->bind(control, field);
 }
 
 void TFmStockIn::FormShow()
@@ -264,12 +255,19 @@ QString TFmStockIn::lastReceipt(const QString &goodsId, const QString &deptId, D
 
 void TFmStockIn::checkLastPrice(const QString &goodsId, const StockLineFigures &figures)
 {
+    // No price yet (0, to be typed) is nothing to warn about; a price already
+    // warned about on this line is not warned about again for a new quantity.
+    if (figures.price.isZero()) return;
+    const QString warned = AdsDetail->text(QStringLiteral("ItemNo")) + u'|' + goodsId + u'|' + figures.price.toString();
+    if (warned == lastPriceWarned_) return;
     const int places = logon().pointlenprc;
     Decimal lastPrice;
     lastReceipt(goodsId, AdsMaster->text(QStringLiteral("Deptid")), &lastPrice);
-    if (lastPrice > Decimal() && (lastPrice - figures.price).abs() > Decimal(1))
+    if (lastPrice > Decimal() && (lastPrice - figures.price).abs() > Decimal(1)) {
+        lastPriceWarned_ = warned;
         MsginfoBox(QStringLiteral("注意:\r\n本次入库单价与上次入库单价相差太多\r\n请检查是否入错?\r\n上次单价:")
                    + lastPrice.toString(places) + QStringLiteral("\r\n本次单价:") + figures.price.toString(places));
+    }
 }
 
 bool TFmStockIn::GoodsDropDownAllowed()
@@ -285,66 +283,24 @@ bool TFmStockIn::BeforeSaveBill(QString &msg)
 
 // ---- audit -------------------------------------------------------------------
 
-void TFmStockIn::updatePurchase(Database &d, const QString &orderNo, int state)
-{
-    // What the order received is the sum of all its audited receipts.
-    const auto totals = d.selectOne(QStringLiteral("select coalesce(sum(GoodsQty), 0) qty, coalesce(sum(GoodsAmt), 0) amt "
-                                                   "from StockIn where lower(pBillNo) = lower(?) and bTrans = 1"),
-                                    {orderNo});
-    const Decimal qty = totals ? totals->decimal(QStringLiteral("qty")) : Decimal();
-    const Decimal amt = totals ? totals->decimal(QStringLiteral("amt")) : Decimal();
-    if (state >= 0)
-        d.exec(QStringLiteral("update PurChase set PurQty = ?, purAmt = ?, iState = ? where lower(BillNo) = lower(?)"),
-               {qty.toVariant(), amt.toVariant(), state, orderNo});
-    else
-        d.exec(QStringLiteral("update PurChase set PurQty = ?, purAmt = ? where lower(BillNo) = lower(?)"),
-               {qty.toVariant(), amt.toVariant(), orderNo});
-}
-
 bool TFmStockIn::Audit(QString &sMsg)
 {
     const QString billNo = AdsMaster->text(QStringLiteral("BillNo"));
-    const QString order = AdsMaster->text(QStringLiteral("pBillNo")).trimmed();
     const QString user = logon().UserID;
-    int state = -1;
-    if (!order.isEmpty()) {
-        Database &d = db();
-        const auto ordered = d.selectOne(QStringLiteral("select GoodsQty from PurChase where lower(BillNo) = lower(?)"), {order});
-        if (ordered) {
-            const Decimal before = Decimal::fromVariant(
-                d.scalar(QStringLiteral("select coalesce(sum(GoodsQty), 0) from StockIn where lower(pBillNo) = lower(?) "
-                                        "and bTrans = 1 and lower(BillNo) <> lower(?)"),
-                         {order, billNo}));
-            const Decimal received = before + AdsMaster->decimal(QStringLiteral("GoodsQty"));
-            if (received >= ordered->decimal(QStringLiteral("GoodsQty"))) {
-                if (MsgYesnoBox(QStringLiteral("入库数量大于等于采购数量,是否标志采购单[") + order
-                                + QStringLiteral("]为完成状态?"))
-                    == MrYes)
-                    state = 1;
-            } else if (received > Decimal()) {
-                state = 2;
-            }
-        }
-    }
-    return runAudit(
-        [&](Database &d) {
-            StockEngine(d).auditInStockBill(billNo, user);
-            if (!order.isEmpty()) updatePurchase(d, order, state);
-        },
-        sMsg);
+    // The order the receipt completes is marked completed only if the clerk says so.
+    bool markCompleted = false;
+    if (const auto receipt = StockPurchase(db()).orderReceipt(billNo); receipt && receipt->completes())
+        markCompleted = MsgYesnoBox(QStringLiteral("入库数量大于等于采购数量,是否标志采购单[") + receipt->orderNo
+                                    + QStringLiteral("]为完成状态?"))
+            == MrYes;
+    return runAudit([&](Database &d) { StockPurchase(d).auditReceipt(billNo, user, markCompleted); }, sMsg);
 }
 
 bool TFmStockIn::UnAudit(QString &sMsg)
 {
     const QString billNo = AdsMaster->text(QStringLiteral("BillNo"));
-    const QString order = AdsMaster->text(QStringLiteral("pBillNo")).trimmed();
     const QString user = logon().UserID;
-    return runUnAudit(
-        [&](Database &d) {
-            StockEngine(d).unAuditInStockBill(billNo, user);
-            if (!order.isEmpty()) updatePurchase(d, order, -1);
-        },
-        sMsg);
+    return runUnAudit([&](Database &d) { StockPurchase(d).unAuditReceipt(billNo, user); }, sMsg);
 }
 
 } // namespace storeroom

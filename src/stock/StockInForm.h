@@ -38,7 +38,7 @@ public:
     QToolButton *BtnProv = nullptr;
     QToolButton *BtnAccepter = nullptr;
     QAction *ActImport = nullptr;
-    FieldBinder *binder() const { return binder_; }
+    FieldBinder *binder() const { return headBinder(); }
 
     // The last receipt of goods into a store-room as the hint shows it
     // (empty without one); lastPrice gets its price.
@@ -67,11 +67,8 @@ protected:
 private:
     // The warning when a price is far from the last receipt's.
     void checkLastPrice(const QString &goodsId, const StockLineFigures &figures);
-    // Received quantity and amount of a purchase order from all its audited
-    // receipts; the order's state when asked (-1 leaves it).
-    static void updatePurchase(Database &d, const QString &orderNo, int state);
 
-    FieldBinder *binder_ = nullptr;
+    QString lastPriceWarned_;
     BillHeadLookups *lookups_ = nullptr;
     SupplierPricedLines *lines_ = nullptr;
 };

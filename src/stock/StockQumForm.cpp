@@ -107,21 +107,30 @@ TFmStockQum::TFmStockQum(QWidget *parent) : TMdFmBaseBill(parent)
     showMovementsOnDoubleClick(DBGridDetail, QStringLiteral("Deptid"));
 
     if (!AdsMaster) return;
-    AdsMaster->setSql(kMasterSql);
-    AdsDetail->setSql(kDetailSql);
-    AdsMaster->addTypeTable(QStringLiteral("Provider"));
-    AdsDetail->addTypeTable(QStringLiteral("Goods"));
-    LinkMainField = QStringLiteral("BillNo");
-    MasterTableName = QStringLiteral("StockQum");
-    MasterDesc = QStringLiteral("直拨单主表");
-    DetailTableName = {QStringLiteral("StockQumDtl")};
-    DetailDesc = {QStringLiteral("直拨单明细记录")};
-    AdsDetailTable = {AdsDetail};
-    Dbgrids = {DBGridDetail};
-    FsUniqueTable = QStringLiteral("StockQum");
-    DetailUniqueTable = QStringLiteral("StockQumDtl");
-    FSDeptid = QStringLiteral("Deptid");
-    FSDeptidSql = QStringLiteral("s.Deptid");
+    BillRegistration bill;
+    bill.masterSql = kMasterSql;
+    bill.detailSql = kDetailSql;
+    bill.masterTypeTables = {QStringLiteral("Provider")};
+    bill.masterTable = QStringLiteral("StockQum");
+    bill.masterDesc = QStringLiteral("直拨单主表");
+    bill.detailTable = QStringLiteral("StockQumDtl");
+    bill.detailDesc = QStringLiteral("直拨单明细记录");
+    bill.storeField = QStringLiteral("Deptid");
+    bill.storeFieldSql = QStringLiteral("s.Deptid");
+    bill.grid = DBGridDetail;
+    bill.headControls = {
+        {EdBillNo, QStringLiteral("BillNo")},         {EdFDate, QStringLiteral("FDate")},
+        {EdDeptid, QStringLiteral("Deptid")},         {EdDeptName, QStringLiteral("DeptName")},
+        {EdProvNo, QStringLiteral("ProvNo")},         {EdProvName, QStringLiteral("ProvCName")},
+        {EdOrgBillNo, QStringLiteral("OrgBillNo")},   {EdInvoiceNo, QStringLiteral("InvoiceNo")},
+        {EdEmpNo, QStringLiteral("EmpNo")},           {EdEmpName, QStringLiteral("EmpcName")},
+        {EdRecEmpNo, QStringLiteral("recEmpNo")},     {EdRecEmpName, QStringLiteral("recEmpName")},
+        {EdQid, QStringLiteral("Qid")},               {EdQName, QStringLiteral("QName")},
+        {EdqDeptid, QStringLiteral("qDeptid")},       {EdqDeptName, QStringLiteral("cName")},
+        {EdGoodsQty, QStringLiteral("GoodsQty")},     {EdGoodsAmt, QStringLiteral("GoodsAmt")},
+        {EdRemark, QStringLiteral("Remark")},         {EdCreateName, QStringLiteral("CreateName")}};
+    declareBill(bill);
+
 
     AdsMaster->addOnNewRecord([this](DataSet &ds) {
         if (ICommonFunction *f = function())
@@ -146,22 +155,7 @@ TFmStockQum::TFmStockQum(QWidget *parent) : TMdFmBaseBill(parent)
     // Lines: a new line's price stays closed until a goods without a quote is entered.
     lines_ = new SupplierPricedLines(this, DBGridDetail, EdProvNo, false);
     registerBill();
-    AdsMaster->field(QStringLiteral("BillNo")).readOnly = true;
     lines_->setUpGrid();
-
-    binder_ = new FieldBinder(AdsMaster, this);
-    const QList<QPair<QWidget *, QString>> bindings{
-        {EdBillNo, QStringLiteral("BillNo")},         {EdFDate, QStringLiteral("FDate")},
-        {EdDeptid, QStringLiteral("Deptid")},         {EdDeptName, QStringLiteral("DeptName")},
-        {EdProvNo, QStringLiteral("ProvNo")},         {EdProvName, QStringLiteral("ProvCName")},
-        {EdOrgBillNo, QStringLiteral("OrgBillNo")},   {EdInvoiceNo, QStringLiteral("InvoiceNo")},
-        {EdEmpNo, QStringLiteral("EmpNo")},           {EdEmpName, QStringLiteral("EmpcName")},
-        {EdRecEmpNo, QStringLiteral("recEmpNo")},     {EdRecEmpName, QStringLiteral("recEmpName")},
-        {EdQid, QStringLiteral("Qid")},               {EdQName, QStringLiteral("QName")},
-        {EdqDeptid, QStringLiteral("qDeptid")},       {EdqDeptName, QStringLiteral("cName")},
-        {EdGoodsQty, QStringLiteral("GoodsQty")},     {EdGoodsAmt, QStringLiteral("GoodsAmt")},
-        {EdRemark, QStringLiteral("Remark")},         {EdCreateName, QStringLiteral("CreateName")}};
-    for (const auto &[control, field] : bindings) binder_->bind(control, field);
 }
 
 void TFmStockQum::FormShow()

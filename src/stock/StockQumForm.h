@@ -48,7 +48,7 @@ public:
     QToolButton *BtnEmp = nullptr;
     QToolButton *BtnRecEmp = nullptr;
     QToolButton *BtnQid = nullptr;
-    FieldBinder *binder() const { return binder_; }
+    FieldBinder *binder() const { return headBinder(); }
     BillHeadLookups *lookups() const { return lookups_; }
 
 protected:
@@ -61,7 +61,6 @@ protected:
     bool UnAudit(QString &sMsg) override;
 
 private:
-    FieldBinder *binder_ = nullptr;
     BillHeadLookups *lookups_ = nullptr;
     SupplierPricedLines *lines_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "MdBaseBill.h"
 #include "MessageBoxes.h"
 #include "NumberRules.h"
+#include "DataSet.h"
 
 #include <QWidget>
 
@@ -69,15 +70,7 @@ void SupplierPricedLines::setUpGrid()
     DataSet *master = bill_->AdsMaster;
     DataSet *lines = bill_->AdsDetail;
     if (!master || !lines) return;
-    // Values keep the table's places, so that the cutting rules see what was typed;
-    // amounts show the company's places, quantities 2, prices the price places.
-    const LogonInfo &l = bill_->logon();
-    master->field(QStringLiteral("GoodsAmt")).displayDecimals = l.pointlen;
-    master->field(QStringLiteral("GoodsQty")).displayDecimals = 2;
-    lines->field(QStringLiteral("Amount")).displayDecimals = l.pointlen;
-    lines->field(QStringLiteral("Qty")).displayDecimals = 2;
-    lines->field(QStringLiteral("Price")).displayDecimals = l.pointlenprc;
-
+    // The number display of quantities, prices and amounts is the frame's (registerBill).
     grid_->setDataSet(lines);
     for (const QString &f : {QStringLiteral("BillNo"), QStringLiteral("bchange")})
         if (const int c = grid_->columnOfField(f); c >= 0) grid_->setColumnHidden(c, true);
@@ -92,8 +85,16 @@ void SupplierPricedLines::applyPriceAccess()
 {
     DataSet *lines = bill_->AdsDetail;
     if (!grid_ || !lines) return;
-    const bool editable = lines->isEmpty() || lines->isNull(QStringLiteral("bchange")) || lines->flag(QStringLiteral("bchange"));
+    const bool editable = priceEditable();
+    // A quoted price is locked, and so is the amount that would change it.
     grid_->setColumnReadOnly(QStringLiteral("Price"), !editable);
+    grid_->setColumnReadOnly(QStringLiteral("Amount"), !editable);
+}
+
+bool SupplierPricedLines::priceEditable() const
+{
+    const DataSet *lines = bill_->AdsDetail;
+    return !lines || lines->isEmpty() || lines->isNull(QStringLiteral("bchange")) || lines->flag(QStringLiteral("bchange"));
 }
 
 bool SupplierPricedLines::checkQuantities(const DataSet &lines, QString &msg)
@@ -123,7 +124,8 @@ void SupplierPricedLines::goodsChanged()
     // An exact code wins; otherwise code prefix, names, bar codes and pinyin.
     QString code;
     if (d.selectOne(QStringLiteral("select 1 from Goods where lower(Goodsid) = lower(?)"), {typed})) code = typed;
-    else bill_->SearchGoods(typed, code);
+    else if (!bill_->SearchGoods(typed, code) && bill_->goodsSearchResult() && bill_->goodsSearchResult()->rowCount() > 1)
+        throw ShownRefusal(QString()); // the picker was cancelled: the cell keeps what it had, nothing asked
     if (code.isEmpty()) code = typed;
     const auto row = d.selectOne(QStringLiteral("select Goodsid, CName, Unit, Specs, PdcAddr, bPasuePur from Goods "
                                                 "where lower(Goodsid) = lower(?) and bUse = 1"),
@@ -172,8 +174,7 @@ void SupplierPricedLines::qtyPriceChanged()
     const StockLineFigures figures = StockLineFigures::of(lines.decimal(QStringLiteral("Qty")),
                                                           lines.decimal(QStringLiteral("Price")), l.pointlen, l.pointlenprc);
     if (figures.qty < Decimal()) {
-        MsgErrBox(QStringLiteral("数量不能小于零!!!!!"));
-        throw Refusal(QStringLiteral("数量不能小于零!!!!!"));
+        refuseShown(QStringLiteral("数量不能小于零!!!!!"));
     }
     lines.setValue(QStringLiteral("Qty"), figures.qty.toVariant(), DataSet::Notify::No);
     lines.setValue(QStringLiteral("Price"), figures.price.toVariant(), DataSet::Notify::No);
@@ -190,9 +191,14 @@ void SupplierPricedLines::amountChanged()
     ResetFlags reset{recomputing_, unused};
     DataSet &lines = *bill_->AdsDetail;
     const LogonInfo &l = bill_->logon();
-    const Decimal amount = NumberRules::amount(lines.decimal(QStringLiteral("Amount")), l.pointlen);
     const Decimal qty = lines.decimal(QStringLiteral("Qty"));
     const Decimal price = lines.decimal(QStringLiteral("Price"));
+    if (!priceEditable()) {
+        // A quoted price stands: the amount follows quantity times price.
+        lines.setValue(QStringLiteral("Amount"), NumberRules::amount(qty * price, l.pointlen).toVariant(), DataSet::Notify::No);
+        return;
+    }
+    const Decimal amount = NumberRules::amount(lines.decimal(QStringLiteral("Amount")), l.pointlen);
     lines.setValue(QStringLiteral("Amount"), amount.toVariant(), DataSet::Notify::No);
     if (!qty.isZero())
         lines.setValue(QStringLiteral("Price"), Decimal::divide(amount, qty, l.pointlenprc).toVariant(), DataSet::Notify::No);

@@ -54,8 +54,9 @@ public:
 
     // After the bill registered: grid columns, footers and display places.
     void setUpGrid();
-    // The price column is editable exactly when the current line's bchange is.
+    // The price and amount columns are editable exactly when the current line's bchange is.
     void applyPriceAccess();
+    bool priceEditable() const;
     // The goods list of a line needs the supplier first ("请先输入供应商!").
     bool dropDownAllowed();
     // Refuses lines with a negative quantity ("第%d项数量小于零!!!").

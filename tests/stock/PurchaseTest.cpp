@@ -4,6 +4,7 @@
 #include "PurchaseForm.h"
 #include "SelectProvBillDialog.h"
 #include "StockInForm.h"
+#include "StockPurchase.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -260,6 +261,57 @@ TEST_P(PurchaseTest, PaymentAddsTheReceivedAmountToTheSupplierOnce)
     form->ActQueryData->trigger();
     EXPECT_EQ(form->AdsQueryData->rowCount(), 3);
     delete form;
+}
+
+TEST_P(PurchaseTest, ReceiptsAndPaymentsBookTheirOrderWithoutAWindow)
+{
+    // What storeroom-admin runs: the receipt's audit and its order's update in one transaction.
+    TestDb t(backend());
+    auto w = enter(t);
+    addOrder(t, "CG1", "P1", 1, 0, "0");
+    auto receipt = [&t](const char *billNo, const char *qty) {
+        t->exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid, ProvNo, InoutId, GoodsQty, GoodsAmt, bTrans, pBillNo) "
+                               "values (?, ?, '01', 'P1', 4, ?, ?, 0, 'CG1')"),
+                {QString::fromLatin1(billNo), QDateTime(QDate(2024, 6, 12), QTime(8, 0)), QString::fromLatin1(qty),
+                 (dec(qty) * dec("10")).toVariant()});
+        t->exec(QStringLiteral("insert into StockInDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount, bchange) "
+                               "values (?, 1, 'A100', '袋', ?, 10, ?, 1)"),
+                {QString::fromLatin1(billNo), QString::fromLatin1(qty), (dec(qty) * dec("10")).toVariant()});
+    };
+    receipt("RK1", "2");
+    receipt("RK2", "4");
+    StockPurchase purchase(t.db());
+    struct Step {
+        const char *procedure;
+        QStringList args;
+        int state;
+        const char *received;
+    };
+    const Step steps[] = {
+        {"Proc_AuditInStockBillOrder", {QStringLiteral("RK1"), QStringLiteral("admin")}, 2, "2"},      // part of 6: not completed
+        {"Proc_AuditInStockBillOrder", {QStringLiteral("RK2"), QStringLiteral("admin"), QStringLiteral("1")}, 1, "6"}, // completes it
+        {"Proc_unAuditInStockBillOrder", {QStringLiteral("RK2"), QStringLiteral("admin")}, 1, "2"},    // totals follow, state stays
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.procedure);
+        EXPECT_TRUE(StockPurchase::handles(QString::fromLatin1(s.procedure).toLower()));
+        purchase.call(QString::fromLatin1(s.procedure), s.args, scripted->fixedNow);
+        EXPECT_EQ(order(t, "CG1", "iState").toInt(), s.state);
+        EXPECT_EQ(Decimal::fromVariant(order(t, "CG1", "PurQty")), dec(s.received));
+    }
+    // What the window asks before auditing RK2 again: it completes the order.
+    const auto again = purchase.orderReceipt(QStringLiteral("RK2"));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(again->completes());
+    // A refused audit leaves the order as it was.
+    EXPECT_THROW(purchase.auditReceipt(QStringLiteral("RK1"), QStringLiteral("admin"), true), Refusal);
+    EXPECT_EQ(Decimal::fromVariant(order(t, "CG1", "PurQty")), dec("2"));
+
+    // Paid once, refused the second time.
+    purchase.call(QStringLiteral("Proc_PayPurchase"), {QStringLiteral("CG1")}, scripted->fixedNow);
+    EXPECT_EQ(order(t, "CG1", "iPayState").toInt(), 1);
+    EXPECT_THROW(purchase.call(QStringLiteral("Proc_PayPurchase"), {QStringLiteral("CG1")}, scripted->fixedNow), Refusal);
+    EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select Pay from Provider where ProvNo = 'P1'"))), dec("20"));
 }
 
 STOREROOM_ALL_BACKENDS(PurchaseTest);
