@@ -1,5 +1,6 @@
 // The desktop client: checks for the account-set file, then runs the main window.
 #include "AccountFile.h"
+#include "AdminForms.h"
 #include "AppHome.h"
 #include "Errors.h"
 #include "Interaction.h"
@@ -139,6 +140,7 @@ int main(int argc, char **argv)
     registerQueryLogForms(FormRegistry::instance());
     registerQueryForms(FormRegistry::instance());
     registerReportForms(FormRegistry::instance());
+    registerAdminForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);

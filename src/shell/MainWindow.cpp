@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "OperatorPasswords.h"
 
 #include "AppHome.h"
 #include "BaseForm.h"
@@ -222,6 +223,10 @@ bool TfmMain::formShow()
     } catch (const StoreroomError &e) {
         ApplicationEventsException(e.message());
     }
+    if (!choosePasswordOfNewSet()) {
+        endProgram();
+        return false;
+    }
     if (!isVisible()) {
         // Without a window manager a maximise request is ignored, so the
         // window is sized to the screen first.
@@ -236,6 +241,13 @@ bool TfmMain::formShow()
     guarded([this] { ShowUseCompany(); });
     WriteLog(QStringLiteral("登录系统"), kClassName, 0);
     return true;
+}
+
+bool TfmMain::choosePasswordOfNewSet()
+{
+    if (!adoConn_ || !mustChoosePassword(*adoConn_, logon_->UserID)) return true;
+    QVariantList args{QStringLiteral("first")};
+    return DialogRegistry::instance().open(DtlChangePasswd, args).toBool();
 }
 
 QString TfmMain::logonText() const
