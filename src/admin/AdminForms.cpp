@@ -1,11 +1,15 @@
 #include "AdminForms.h"
 
+#include "AccountForms.h"
 #include "CommonDialogs.h"
 #include "FormRegistry.h"
+#include "ModuleForms.h"
 #include "OperatorForms.h"
 #include "SettingsForms.h"
+#include "ThemeForms.h"
 #include "UtilityForms.h"
 
+#include <QPointer>
 #include <memory>
 
 namespace storeroom {
@@ -26,6 +30,17 @@ void registerUtilityDialogs(DialogRegistry &dialogs)
         auto dialog = std::make_unique<TFmChangePasswd>(args.value(0).toString() == QLatin1String("first"));
         return QVariant(dialog->ChangePasswd());
     }));
+    // One password dialog for the rest of the run.
+    dialogs.add(DtlEntryPasswd, DialogRun([](QVariantList &) {
+        static QPointer<TFmEntryPass> entry;
+        if (!entry) entry = new TFmEntryPass;
+        return QVariant(entry->EntryPasswd());
+    }));
+    dialogs.add(DtlAccountList, DialogRun([](QVariantList &) {
+        auto manager = std::make_unique<TFmAccountMgr>();
+        manager->AccountList();
+        return QVariant(true);
+    }));
     dialogs.add(DtlShowAbout, DialogRun([](QVariantList &) {
         auto about = std::make_unique<TFmAbout>();
         return QVariant(about->ShowAbout());
@@ -44,6 +59,9 @@ void registerAdminForms(FormRegistry &registry)
     registry.add<TFmSetting>(FormKind::Modal);
     registry.add<TFmSetBillType>(FormKind::MdiChild);
     registry.add<TFmBillTypeEd>(FormKind::Modal);
+    registry.add<TFmModuleEdit>(FormKind::MdiChild);
+    registry.add<TFmModuleEd>(FormKind::Modal);
+    registry.add(QStringLiteral("TFmThemeMgr"), FormKind::MdiChild, [] { return static_cast<QWidget *>(new TFmThemeMgr); });
     registerUtilityDialogs(DialogRegistry::instance());
 }
 

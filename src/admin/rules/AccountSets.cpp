@@ -44,6 +44,27 @@ QString restore(AccountFile &file, const QString &backupFile, AccountSet target,
     return where.describe();
 }
 
+void remove(AccountFile &file, const QString &name, bool dropDatabase)
+{
+    if (!file.contains(name)) throw Refusal(QStringLiteral("账套[%1]不存在").arg(name));
+    const ConnectionSettings where = file.read(name).connection();
+    file.remove(name);
+    if (!dropDatabase) return;
+    if (where.backend() == Backend::SQLite) {
+        if (QFileInfo::exists(where.database) && !QFile::remove(where.database))
+            throw Refusal(QStringLiteral("删除数据库文件[%1]失败!").arg(where.database));
+        QFile::remove(where.database + QStringLiteral("-wal"));
+        QFile::remove(where.database + QStringLiteral("-shm"));
+        return;
+    }
+    if (!AccountSetBuilder::isValidDatabaseName(where.database))
+        throw Refusal(QStringLiteral("数据库名称[%1]无效").arg(where.database));
+    ConnectionSettings server = where;
+    server.database = QStringLiteral("postgres");
+    auto db = Database::open(server);
+    db->exec(QStringLiteral("drop database if exists %1").arg(where.database));
+}
+
 ManagerPassword::ManagerPassword(const QString &path) : path_(path) {}
 
 QString ManagerPassword::defaultPath()

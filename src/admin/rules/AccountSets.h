@@ -19,6 +19,10 @@ void backup(const AccountFile &file, const QString &name, const QString &backupF
 // in the app home). Returns where the set now lives.
 QString restore(AccountFile &file, const QString &backupFile, AccountSet target, bool overwrite = false);
 
+// Removes the set's section; with dropDatabase also its SQLite file or
+// PostgreSQL database (the section goes even when that fails, which is then reported).
+void remove(AccountFile &file, const QString &name, bool dropDatabase);
+
 // The account-management password, kept as a salted hash in a per-user
 // file (mode 0600). There is no built-in password: until one is set, the
 // management window asks to choose one.
