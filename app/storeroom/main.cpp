@@ -64,7 +64,8 @@ void installScreenshotHook(TfmMain &main)
         timer->stop();
         // STOREROOM_SCREENSHOT_MODULE opens a module (by its key) before the picture.
         const QString module = qEnvironmentVariable("STOREROOM_SCREENSHOT_MODULE");
-        if (!module.isEmpty()) main.runbpl(module, false);
+        // Opened from the event loop, so that a modal module does not hold up the shots below.
+        if (!module.isEmpty()) QTimer::singleShot(0, &main, [&main, module] { main.runbpl(module, false); });
         QTimer::singleShot(1500, &main, [&main, dir] {
             // STOREROOM_SCREENSHOT_NAME names the PNG ("main" by default);
             // STOREROOM_SCREENSHOT_MENU drops that menu down for a second PNG;

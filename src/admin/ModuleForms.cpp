@@ -72,6 +72,7 @@ TFmModuleEd::TFmModuleEd(QWidget *parent) : TFmBillBaseEd(parent)
     EdMenuT = line(QStringLiteral("EdMenuT"), 30);
     EdHotKey = new QKeySequenceEdit(this);
     EdHotKey->setObjectName(QStringLiteral("EdHotKey"));
+    if (auto *typed = EdHotKey->findChild<QLineEdit *>()) typed->setPlaceholderText(QStringLiteral("按下快捷键"));
     EdShortCut = line(QStringLiteral("EdShortCut"), 30);
     EdShortCut->setReadOnly(true);
     CbFlag = new QComboBox(this);

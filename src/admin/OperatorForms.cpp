@@ -46,6 +46,7 @@ QLineEdit *passwordEdit(QWidget *parent, const QString &name)
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setEchoMode(QLineEdit::Password);
+    e->setStyleSheet(QStringLiteral("lineedit-password-character: 35;")); // "#"
     e->setMaxLength(64);
     return e;
 }
@@ -424,6 +425,8 @@ void TFmOperatorEd::fillTabs()
         TabModules->setTabData(index, r.value(QStringLiteral("ModuleId")));
     }
     if (TabModules->count() > 0) TabModules->setCurrentIndex(0);
+    // The bar is laid out before it is first shown; keep room for one row of tabs.
+    TabModules->setMinimumHeight(qMax(TabModules->sizeHint().height(), fontMetrics().height() + 14));
 }
 
 void TFmOperatorEd::selectOperator(const QString &code)

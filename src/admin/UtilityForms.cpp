@@ -29,6 +29,7 @@ QLineEdit *maskedEdit(QWidget *parent, const QString &name)
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setEchoMode(QLineEdit::Password);
+    e->setStyleSheet(QStringLiteral("lineedit-password-character: 35;")); // "#"
     e->setMaxLength(64);
     return e;
 }
@@ -277,7 +278,7 @@ TFmFlowChar::TFmFlowChar(QWidget *parent) : TBaseFm(parent)
             grid->addWidget(label, row, 0);
             grid->addWidget(b, row++, 1);
         }
-        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(2, 1);
         layout->addWidget(box);
     };
     group(QStringLiteral("(一)基本操作:"), kSetupSteps);

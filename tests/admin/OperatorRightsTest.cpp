@@ -230,6 +230,12 @@ TEST_P(OperatorRightsTest, StoreRoomPanelAndUnchangedSave)
     auto admin = logIn(scripted.get(), account, QStringLiteral("admin"));
     ASSERT_TRUE(admin);
     QPointer<TFmOperatorEd> form = openRightsWindow(*admin);
+    // One tab per top-level module, visible above the rights.
+    form->show();
+    processPosted();
+    EXPECT_EQ(form->TabModules->count(), t->scalar(QStringLiteral("select count(*) from ModuleList where ParentId = 0 and pflag = 4 and bVisable = 1")).toInt());
+    EXPECT_TRUE(form->TabModules->isVisible());
+    EXPECT_GT(form->TabModules->height(), 10);
     form->selectOperator(QStringLiteral("1001"));
     EXPECT_TRUE(form->RbAllStores->isChecked());
     EXPECT_FALSE(form->TvStores->isEnabled());
