@@ -2,7 +2,11 @@
 //   storeroom-account [--home DIR] create NAME [--demo] [--driver QPSQL --server HOST --database DB
 //                     [--user U] [--password P|-]] [--admin-password P|-]
 //   storeroom-account [--home DIR] ensure-demo
+//   storeroom-account [--home DIR] backup NAME FILE [--overwrite]
+//   storeroom-account [--home DIR] restore FILE NAME [--overwrite] [--driver QPSQL --server HOST --database DB
+//                     [--user U] [--password P|-]]
 //   storeroom-account [--home DIR]            (dialog)
+#include "AccountSets.h"
 #include "AccountTool.h"
 #include "AppHome.h"
 #include "CreateAccountDialog.h"
@@ -43,6 +47,9 @@ int usage()
         "  storeroom-account [--home 目录] create 账套名称 [--demo] [--driver QPSQL --server 主机 --database 数据库 "
         "[--user 登录名] [--password 密码|-]] [--admin-password 密码|-]\n"
         "  storeroom-account [--home 目录] ensure-demo\n"
+        "  storeroom-account [--home 目录] backup 账套名称 备份文件 [--overwrite]\n"
+        "  storeroom-account [--home 目录] restore 备份文件 账套名称 [--overwrite] [--driver QPSQL --server 主机 "
+        "--database 数据库 [--user 登录名] [--password 密码|-]]\n"
         "  storeroom-account [--home 目录]   (对话框)"));
     return 2;
 }
@@ -81,6 +88,64 @@ int runCreate(const QStringList &args)
     return 0;
 }
 
+int runBackup(const QStringList &args)
+{
+    if (args.size() < 3) return usage();
+    bool overwrite = false;
+    for (int i = 3; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--overwrite")) overwrite = true;
+        else {
+            printError(QStringLiteral("未知的参数: ") + args[i]);
+            return usage();
+        }
+    }
+    AccountSets::backup(AccountFile(), args[1], args[2], overwrite);
+    std::printf("%s\n", QStringLiteral("账套[%1]已备份到: %2").arg(args[1], args[2]).toLocal8Bit().constData());
+    return 0;
+}
+
+int runRestore(const QStringList &args)
+{
+    if (args.size() < 3) return usage();
+    AccountSet target;
+    target.name = args[2];
+    bool overwrite = false;
+    for (int i = 3; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto next = [&](QString &value) {
+            if (i + 1 >= args.size()) return false;
+            value = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--overwrite")) overwrite = true;
+        else if (a == QLatin1String("--driver")) ok = next(target.driver);
+        else if (a == QLatin1String("--server")) ok = next(target.server);
+        else if (a == QLatin1String("--database")) ok = next(target.dbName);
+        else if (a == QLatin1String("--user")) ok = next(target.logonName);
+        else if (a == QLatin1String("--password")) { ok = next(target.password); target.password = secretValue(target.password); }
+        else {
+            printError(QStringLiteral("未知的参数: ") + a);
+            return usage();
+        }
+        if (!ok) {
+            printError(QStringLiteral("参数 %1 缺少值").arg(a));
+            return usage();
+        }
+    }
+    target.driver = target.driver.toUpper();
+    if (target.driver != QLatin1String("QSQLITE") && target.driver != QLatin1String("QPSQL")) {
+        printError(QStringLiteral("不支持的数据库驱动: ") + target.driver);
+        return usage();
+    }
+    // Without a login name the server is reached by peer authentication.
+    target.checkMode = target.logonName.isEmpty() ? 0 : 1;
+    AccountFile file;
+    const QString where = AccountSets::restore(file, args[1], target, overwrite);
+    std::printf("%s\n", QStringLiteral("账套[%1]已从备份恢复: %2").arg(target.name, where).toLocal8Bit().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,10 +173,16 @@ int main(int argc, char **argv)
             ensureDemoAccountSet();
             return 0;
         }
+        if (args.first() == QLatin1String("backup")) return runBackup(args);
+        if (args.first() == QLatin1String("restore")) return runRestore(args);
         printError(QStringLiteral("未知的命令: ") + args.first());
         return usage();
     } catch (const StoreroomError &e) {
-        printError(QStringLiteral("建立账套失败: ") + e.message());
+        const QString &command = args.first();
+        const QString prefix = command == QLatin1String("backup")    ? QStringLiteral("备份账套失败: ")
+                               : command == QLatin1String("restore") ? QStringLiteral("恢复账套失败: ")
+                                                                      : QStringLiteral("建立账套失败: ");
+        printError(prefix + e.message());
         return 1;
     }
 }

@@ -1,5 +1,6 @@
 // The desktop client: checks for the account-set file, then runs the main window.
 #include "AccountFile.h"
+#include "AdminForms.h"
 #include "AppHome.h"
 #include "Errors.h"
 #include "Interaction.h"
@@ -67,7 +68,8 @@ void installScreenshotHook(TfmMain &main)
         timer->stop();
         // STOREROOM_SCREENSHOT_MODULE opens a module (by its key) before the picture.
         const QString module = qEnvironmentVariable("STOREROOM_SCREENSHOT_MODULE");
-        if (!module.isEmpty()) main.runbpl(module, false);
+        // Opened from the event loop, so that a modal module does not hold up the shots below.
+        if (!module.isEmpty()) QTimer::singleShot(0, &main, [&main, module] { main.runbpl(module, false); });
         QTimer::singleShot(1500, &main, [&main, dir] {
             // STOREROOM_SCREENSHOT_NAME names the PNG ("main" by default);
             // STOREROOM_SCREENSHOT_MENU drops that menu down for a second PNG;
@@ -172,6 +174,7 @@ int main(int argc, char **argv)
     registerQueryLogForms(FormRegistry::instance());
     registerQueryForms(FormRegistry::instance());
     registerReportForms(FormRegistry::instance());
+    registerAdminForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include "AppHome.h"
 #include "DemoBills.h"
+#include "OperatorPasswords.h"
 #include "PasswordHash.h"
 #include "Schema.h"
 
@@ -24,8 +25,12 @@ void AccountSetBuilder::seed(Database &db, bool demo, const QString &adminPasswo
              QDateTime::currentDateTime()});
     if (demo) {
         Schema::seedDemo(db);
-        // Demo operators start with an empty password, stored as a hash like any other.
-        db.exec(QStringLiteral("update Operator set passwd = ? where coalesce(passwd, '') = ''"), {hashPassword(QString())});
+        // Demo operators start with an empty password, stored as a hash like
+        // any other; each gets its own salt, so equal hashes reveal nothing.
+        const RowSet users = db.select(QStringLiteral("select Userid from Operator where coalesce(passwd, '') = ''"));
+        for (const Row &u : users)
+            db.exec(QStringLiteral("update Operator set passwd = ? where Userid = ?"),
+                    {hashPassword(QString()), u.text(QStringLiteral("Userid"))});
     }
     tx.commit();
 }
@@ -92,6 +97,8 @@ QString AccountSetBuilder::create(AccountFile &file, AccountSet set, const Optio
         seed(*db, options.demo, options.adminPassword);
         // A new demo set also gets a day of bills to look at.
         if (options.demo) DemoBills::create(*db, QDateTime::currentDateTime());
+        // A real set's administrator chooses a password at his first login.
+        if (!options.demo && options.adminPassword.isEmpty()) markPasswordToChoose(*db, QStringLiteral("admin"));
         writeAndReadBack(file, set);
     } catch (...) {
         if (target.backend() == Backend::SQLite) {

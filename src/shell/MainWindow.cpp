@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "OperatorPasswords.h"
 
 #include "HomePicture.h"
 
@@ -229,6 +230,10 @@ bool TfmMain::formShow()
     } catch (const StoreroomError &e) {
         ApplicationEventsException(e.message());
     }
+    if (!choosePasswordOfNewSet()) {
+        endProgram();
+        return false;
+    }
     if (!isVisible()) {
         // Without a window manager a maximise request is ignored, so the
         // window is sized to the screen first.
@@ -243,6 +248,13 @@ bool TfmMain::formShow()
     guarded([this] { ShowUseCompany(); });
     WriteLog(QStringLiteral("登录系统"), kClassName, 0);
     return true;
+}
+
+bool TfmMain::choosePasswordOfNewSet()
+{
+    if (!adoConn_ || !mustChoosePassword(*adoConn_, logon_->UserID)) return true;
+    QVariantList args{QStringLiteral("first")};
+    return DialogRegistry::instance().open(DtlChangePasswd, args).toBool();
 }
 
 QString TfmMain::logonText() const

@@ -129,6 +129,9 @@ protected:
     // Lock and password dialogs; true when they ran (they are logged then).
     virtual bool lockSystem();
     virtual bool changePassword();
+    // A new account set's administrator chooses his password before the
+    // main window opens; false when he did not.
+    bool choosePasswordOfNewSet();
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
