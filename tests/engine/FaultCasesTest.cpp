@@ -275,8 +275,9 @@ TEST_P(FaultCasesTest, LotsJournalMonthsAndCostsThenExactUnAudit)
         EXPECT_EQ(monthRows(t.db()), c.months);
         for (const QString &cost : c.costs)
             EXPECT_EQ(billCost(t.db(), cost.section(u'=', 0, 0)), Decimal::fromString(cost.section(u'=', 1))) << cost.toStdString();
-        if (f.stockQty(QStringLiteral("01"), QStringLiteral("A")).isZero())
+        if (f.stockQty(QStringLiteral("01"), QStringLiteral("A")).isZero()) {
             EXPECT_EQ(f.stockAmount(QStringLiteral("01"), QStringLiteral("A")), Decimal());
+        }
         EXPECT_EQ(f.engine().invariantViolations(), QStringList());
         if (closed) continue;
         // Everything taken back, newest first, leaves nothing behind.
