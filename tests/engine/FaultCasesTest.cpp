@@ -17,6 +17,7 @@ class FaultCasesTest : public BackendTest {};
 //   un               un-audit the bill
 //   close            close the period 2020-`month`
 //   mode             costing method := `month`
+//   bout             negative stock allowed := `month` (0 or 1)
 // `lines`: "A:5@2;A:-3@2.5" (goods:qty@price), stocktakes "A:10@3>8" (book@price>counted).
 struct Op {
     const char *op;
@@ -117,6 +118,10 @@ QString run(StockFixture &f, const Op &o, QStringList &audited)
         f.setPriceMode(o.month);
         return {};
     }
+    if (op == QLatin1String("bout")) {
+        f.setNegativeAllowed(o.month == 1);
+        return {};
+    }
     if (op == QLatin1String("close"))
         return refusalOf([&] { f.engine().monthFoot(QStringLiteral("2020%1").arg(o.month, 2, 10, QLatin1Char('0')), true, QStringLiteral("admin")); });
     if (op == QLatin1String("refresh"))
@@ -189,6 +194,10 @@ const std::vector<FaultCase> &cases()
          {{"in", "R1", 1, 10, "A:5@2", nullptr}, {"in", "R2", 2, 5, "A:10@4", nullptr}, {"out", "I1", 1, 20, "A:5", nullptr},
           {"out", "I2", 1, 25, "A:1", "库存不足"}},
          {"10@4=40"}, {"4 5 10", "4 10 40", "29 5 10"}, {}, {"I1=10"}},
+        {"NoPeriodClosesBelowZeroWithoutNegativeStock", 0, true, 3,
+         {{"in", "R1", 3, 1, "A:2@3", nullptr}, {"out", "I1", 3, 2, "A:5", nullptr}, {"bout", "", 0, 0, nullptr, nullptr},
+          {"close", "", 3, 0, nullptr, "期末有负库存"}, {"bout", "", 1, 0, nullptr, nullptr}},
+         {"-3@3=-9"}, {"4 2 6", "29 5 15"}, {}, {"I1=15"}},
         {"BackDatedIssueWithNegativeStockAllowed", 0, true, 1,
          {{"in", "R1", 2, 5, "A:10@4", nullptr}, {"out", "I1", 1, 20, "A:10", nullptr}, {"close", "", 1, 0, nullptr, nullptr},
           {"close", "", 2, 0, nullptr, nullptr}},
