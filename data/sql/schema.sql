@@ -431,6 +431,7 @@ create table StockCheckDtl (
   LoQty numeric(18,4),
   loAmt numeric(18,4),
   Remark varchar(30),
+  stkno integer,
   primary key (BillNo, ItemNo)
 );
 

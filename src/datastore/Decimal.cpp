@@ -20,6 +20,12 @@ __int128 divRound(__int128 num, __int128 den)
     return negative ? -q : q;
 }
 
+std::int64_t checked(__int128 units)
+{
+    if (units > INT64_MAX || units < INT64_MIN) Decimal::throwOutOfRange();
+    return std::int64_t(units);
+}
+
 int clampDecimals(int decimals)
 {
     return decimals < 0 ? 0 : (decimals > Decimal::kScale ? Decimal::kScale : decimals);
@@ -27,20 +33,31 @@ int clampDecimals(int decimals)
 
 } // namespace
 
-Decimal Decimal::fromString(QStringView text, bool *ok)
+void Decimal::throwOutOfRange()
+{
+    throw DecimalError(QStringLiteral("金额超出范围!"));
+}
+
+Decimal::Decimal(long long whole) : units_(checked(__int128(whole) * kOne)) {}
+
+namespace {
+
+// 0 parsed, 1 not a number, 2 out of range.
+int parse(QStringView text, std::int64_t &result)
 {
     QStringView s = text.trimmed();
-    if (ok) *ok = false;
-    if (s.isEmpty()) { if (ok) *ok = true; return {}; }
+    result = 0;
+    if (s.isEmpty()) return 0;
     bool negative = false;
     qsizetype i = 0;
     if (s[0] == u'-' || s[0] == u'+') { negative = s[0] == u'-'; ++i; }
     __int128 whole = 0;
     bool digits = false;
+    bool tooBig = false;
     for (; i < s.size() && s[i].isDigit(); ++i) {
-        whole = whole * 10 + (s[i].unicode() - u'0');
+        if (!tooBig) whole = whole * 10 + (s[i].unicode() - u'0');
         digits = true;
-        if (whole > (__int128(1) << 80)) return {};
+        if (whole > (__int128(1) << 80)) tooBig = true;
     }
     __int128 frac = 0;
     int fracDigits = 0;
@@ -50,22 +67,41 @@ Decimal Decimal::fromString(QStringView text, bool *ok)
         for (; i < s.size() && s[i].isDigit(); ++i) {
             digits = true;
             const int d = s[i].unicode() - u'0';
-            if (fracDigits < kScale) { frac = frac * 10 + d; ++fracDigits; }
-            else if (fracDigits == kScale) { roundUp = d >= 5; ++fracDigits; }
+            if (fracDigits < Decimal::kScale) { frac = frac * 10 + d; ++fracDigits; }
+            else if (fracDigits == Decimal::kScale) { roundUp = d >= 5; ++fracDigits; }
         }
     }
-    if (i != s.size() || !digits) return {};
-    while (fracDigits < kScale) { frac *= 10; ++fracDigits; }
-    __int128 units = whole * kOne + frac + (roundUp ? 1 : 0);
-    if (units > INT64_MAX) return {};
-    if (ok) *ok = true;
-    return fromUnits(std::int64_t(negative ? -units : units));
+    if (i != s.size() || !digits) return 1;
+    if (tooBig) return 2;
+    while (fracDigits < Decimal::kScale) { frac *= 10; ++fracDigits; }
+    const __int128 units = whole * Decimal::kOne + frac + (roundUp ? 1 : 0);
+    if (units > INT64_MAX) return 2;
+    result = std::int64_t(negative ? -units : units);
+    return 0;
+}
+
+} // namespace
+
+Decimal Decimal::fromString(QStringView text, bool *ok)
+{
+    std::int64_t units = 0;
+    const int outcome = parse(text, units);
+    if (ok) {
+        *ok = outcome == 0;
+        return outcome == 0 ? fromUnits(units) : Decimal();
+    }
+    if (outcome == 1) throw DecimalError(QStringLiteral("数值[%1]格式不正确!").arg(text.trimmed().left(40)));
+    if (outcome == 2) throwOutOfRange();
+    return fromUnits(units);
 }
 
 Decimal Decimal::fromDouble(double value)
 {
-    if (!std::isfinite(value)) return {};
-    return fromUnits(std::llround(value * double(kOne)));
+    const double scaled = value * double(kOne);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0)
+        throwOutOfRange();
+    return fromUnits(std::llround(scaled));
 }
 
 Decimal Decimal::fromVariant(const QVariant &value)
@@ -77,10 +113,12 @@ Decimal Decimal::fromVariant(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float:
         return fromDouble(value.toDouble());
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(INT64_MAX)) throwOutOfRange();
+        return Decimal(value.toLongLong());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Bool:
         return Decimal(value.toLongLong());
     default:
@@ -91,7 +129,7 @@ Decimal Decimal::fromVariant(const QVariant &value)
 Decimal Decimal::rounded(int decimals) const
 {
     const std::int64_t step = kPow10[kScale - clampDecimals(decimals)];
-    return fromUnits(std::int64_t(divRound(units_, step)) * step);
+    return fromUnits(checked(divRound(units_, step) * step));
 }
 
 Decimal Decimal::truncated(int decimals) const
@@ -123,7 +161,7 @@ Decimal Decimal::multiply(Decimal a, Decimal b, int decimals)
 {
     const __int128 product = __int128(a.units_) * b.units_;
     const std::int64_t step = kPow10[kScale - clampDecimals(decimals)];
-    return fromUnits(std::int64_t(divRound(product, __int128(kOne) * step) * step));
+    return fromUnits(checked(divRound(product, __int128(kOne) * step) * step));
 }
 
 Decimal Decimal::divide(Decimal a, Decimal b, int decimals)
@@ -132,7 +170,7 @@ Decimal Decimal::divide(Decimal a, Decimal b, int decimals)
     const std::int64_t step = kPow10[kScale - clampDecimals(decimals)];
     // a/b in units of 10^-decimals, then scaled back to internal units.
     const __int128 num = __int128(a.units_) * kOne;
-    return fromUnits(std::int64_t(divRound(num, __int128(b.units_) * step) * step));
+    return fromUnits(checked(divRound(num, __int128(b.units_) * step) * step));
 }
 
 } // namespace storeroom

@@ -1,5 +1,9 @@
 #include "StockEngine.h"
 #include "StockLedger.h"
+#include "StockRows.h"
+
+#include <QSet>
+#include <algorithm>
 
 
 namespace storeroom {
@@ -31,6 +35,7 @@ QString lineUnit(const Row &r)
 
 struct Line {
     int itemNo = 0;
+    qlonglong lot = 0; // stocktake: the lot the line was made from
     QString typedGoods;
     Position pos;
     bool known = false;
@@ -117,28 +122,45 @@ public:
             l.typedGoods = r.text(QStringLiteral("Goodsid")).trimmed();
             l.known = !r.isNull(QStringLiteral("gid"));
             l.pos = Position{dept, r.text(QStringLiteral("gid")), lineUnit(r)};
-            if (r.has(QStringLiteral("Qty"))) {
-                l.qty = r.decimal(QStringLiteral("Qty")).rounded(4);
-                l.price = r.decimal(QStringLiteral("Price")).rounded(4);
-                l.amount = r.decimal(QStringLiteral("Amount")).rounded(4);
-            }
             l.row = r;
+            forLine(l, [&] {
+                if (r.has(QStringLiteral("Qty"))) {
+                    l.qty = r.decimal(QStringLiteral("Qty")).rounded(4);
+                    l.price = r.decimal(QStringLiteral("Price")).rounded(4);
+                    l.amount = r.decimal(QStringLiteral("Amount")).rounded(4);
+                }
+            });
             out << l;
         }
         return out;
     }
 
-    void requireLines(const QVector<Line> &lines)
+    // Returns may carry negative lines (goods coming the other way); every
+    // other bill needs positive quantities.
+    void requireLines(const QVector<Line> &lines, bool negativeAllowed = false)
     {
         if (lines.isEmpty()) throw Refusal(QStringLiteral("单据[%1]没有明细记录,不能审核!").arg(billNo_));
-        for (const Line &l : lines) requireLine(l);
+        for (const Line &l : lines) requireLine(l, negativeAllowed);
     }
 
-    void requireLine(const Line &l)
+    void requireLine(const Line &l, bool negativeAllowed = false)
     {
         if (!l.known) throw Refusal(QStringLiteral("第%1项物品[%2]不存在!").arg(l.itemNo).arg(l.typedGoods));
-        if (l.qty.sign() <= 0)
-            throw Refusal(QStringLiteral("第%1项物品[%2]的数量必须大于零!").arg(l.itemNo).arg(l.pos.goods));
+        if (negativeAllowed ? l.qty.isZero() : l.qty.sign() <= 0)
+            throw Refusal(negativeAllowed ? QStringLiteral("第%1项物品[%2]的数量不能为零!").arg(l.itemNo).arg(l.pos.goods)
+                                          : QStringLiteral("第%1项物品[%2]的数量必须大于零!").arg(l.itemNo).arg(l.pos.goods));
+    }
+
+    // Runs `body` for one line; a value out of range names the line.
+    template <typename Body>
+    static void forLine(const Line &l, Body body)
+    {
+        try {
+            body();
+        } catch (const DecimalError &e) {
+            const QString goods = l.pos.goods.isEmpty() ? l.typedGoods : l.pos.goods;
+            throw Refusal(QStringLiteral("第%1项物品[%2]: %3").arg(l.itemNo).arg(goods, e.message()));
+        }
     }
 
     static QVector<Position> positions(const QVector<Line> &lines)
@@ -209,9 +231,25 @@ void inTransaction(Database &db, Body body)
     tx.commit();
 }
 
+// Kinds a negative return line moves with: a supplier return line below
+// zero is goods received back, a department return line below zero goods
+// issued to the department again.
+constexpr int kReturnReceivedBack = 4; // 采购入库
+constexpr int kReturnIssuedAgain = 29; // 领料出库
+
+// A negative line moves the other way: its quantity and value turn positive.
+Line reversedLine(const Line &l)
+{
+    Line r = l;
+    r.qty = -l.qty;
+    r.amount = -l.amount;
+    if (r.price.sign() < 0) r.price = -r.price;
+    return r;
+}
+
 // Receipts and department returns: every line becomes a new lot.
 void receiveBill(Database &db, const BillKind &kind, const QString &billNo, const QString &userId,
-                 const QString &kindColumn, int defaultKind, const QString &provColumn)
+                 const QString &kindColumn, int defaultKind, const QString &provColumn, bool returnBill = false)
 {
     inTransaction(db, [&] {
         BillAudit a(db, kind, billNo, userId, true);
@@ -219,36 +257,57 @@ void receiveBill(Database &db, const BillKind &kind, const QString &billNo, cons
         const int movementKind = a.movementKind(kindColumn, defaultKind, 1);
         const QString dept = a.storeRoom(QStringLiteral("Deptid"), QStringLiteral("仓库"));
         const QVector<Line> lines = a.lines(dept);
-        a.requireLines(lines);
+        a.requireLines(lines, returnBill);
         StockGuard::lockPositions(db, BillAudit::positions(lines));
         const QString prov = provColumn.isEmpty() ? QString() : a.header().text(provColumn).trimmed();
         for (const Line &l : lines) {
-            Movement m = a.movement(l, movementKind);
-            m.provNo = prov;
-            a.ledger().receive(m);
+            BillAudit::forLine(l, [&] {
+                if (l.qty.sign() < 0) {
+                    Movement m = a.movement(reversedLine(l), kReturnIssuedAgain);
+                    m.keepPrice = true;
+                    a.ledger().issue(m);
+                    return;
+                }
+                Movement m = a.movement(l, movementKind);
+                m.provNo = prov;
+                a.ledger().receive(m);
+            });
         }
     });
 }
 
 // Issues and supplier returns: lines consume lots by the costing method.
 void issueBill(Database &db, const BillKind &kind, const QString &billNo, const QString &userId,
-               const QString &kindColumn, int defaultKind, bool keepLinePrice, const QString &provColumn)
+               const QString &kindColumn, int defaultKind, bool keepLinePrice, const QString &provColumn,
+               bool returnBill = false)
 {
     inTransaction(db, [&] {
         BillAudit a(db, kind, billNo, userId, true);
         a.requireOpenDate();
         const int movementKind = a.movementKind(kindColumn, defaultKind, -1);
         const QString dept = a.storeRoom(QStringLiteral("Deptid"), QStringLiteral("仓库"));
-        const QVector<Line> lines = a.lines(dept);
-        a.requireLines(lines);
+        QVector<Line> lines = a.lines(dept);
+        // A line whose quantity was cleared to zero moves nothing.
+        if (!returnBill)
+            lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line &l) { return l.qty.isZero(); }),
+                        lines.end());
+        a.requireLines(lines, returnBill);
         StockGuard::lockPositions(db, BillAudit::positions(lines));
         const QString prov = provColumn.isEmpty() ? QString() : a.header().text(provColumn).trimmed();
         for (const Line &l : lines) {
-            Movement m = a.movement(l, movementKind);
-            m.keepPrice = keepLinePrice;
-            m.provNo = prov;
-            const Booked b = a.ledger().issue(m);
-            if (!keepLinePrice) a.setLineCost(l, b);
+            BillAudit::forLine(l, [&] {
+                if (l.qty.sign() < 0) {
+                    Movement m = a.movement(reversedLine(l), kReturnReceivedBack);
+                    m.provNo = prov;
+                    a.ledger().receive(m);
+                    return;
+                }
+                Movement m = a.movement(l, movementKind);
+                m.keepPrice = keepLinePrice;
+                m.provNo = prov;
+                const Booked b = a.ledger().issue(m);
+                if (!keepLinePrice) a.setLineCost(l, b);
+            });
         }
         if (!keepLinePrice) a.refreshTotals();
     });
@@ -299,13 +358,15 @@ void StockEngine::auditStockMove(const QString &billNo, const QString &userId)
         for (const Line &l : lines) positions << Position{to, l.pos.goods, l.pos.unit};
         StockGuard::lockPositions(db_, positions);
         for (const Line &l : lines) {
-            const Booked out = a.ledger().issue(a.movement(l, 25));
-            Movement in = a.movement(l, 5);
-            in.pos.dept = to;
-            in.price = out.costPrice;
-            in.amount = out.costAmount;
-            a.ledger().receive(in);
-            a.setLineCost(l, out);
+            BillAudit::forLine(l, [&] {
+                const Booked out = a.ledger().issue(a.movement(l, 25));
+                Movement in = a.movement(l, 5);
+                in.pos.dept = to;
+                in.price = out.costPrice;
+                in.amount = out.costAmount;
+                a.ledger().receive(in);
+                a.setLineCost(l, out);
+            });
         }
         a.refreshTotals();
     });
@@ -335,9 +396,11 @@ void StockEngine::auditInStockQum(const QString &billNo, const QString &userId)
         a.requireLines(lines);
         const QString prov = a.header().text(QStringLiteral("ProvNo")).trimmed();
         for (const Line &l : lines) {
-            Movement m = a.movement(l, movementKind);
-            m.provNo = prov;
-            a.ledger().record(m);
+            BillAudit::forLine(l, [&] {
+                Movement m = a.movement(l, movementKind);
+                m.provNo = prov;
+                a.ledger().record(m);
+            });
         }
     });
 }
@@ -347,45 +410,258 @@ void StockEngine::unAuditStockQum(const QString &billNo, const QString &userId)
     reverseBill(db_, kStockQum, billNo, userId);
 }
 
+namespace {
+
+// One counted line of a stocktake with the lot it belongs to.
+struct CountLine {
+    Line line;
+    bool counted = false;
+    bool hasBook = false;
+    Decimal book, fact, factPrice, bookPrice;
+};
+
+QString stockCheckColumns(Database &db)
+{
+    QString columns = QStringLiteral("d.AcQty, d.AcPrice, d.FactQty, d.FactPrice, d.LoQty");
+    if (db.columns(QStringLiteral("StockCheckDtl")).contains(QStringLiteral("stkno"), Qt::CaseInsensitive))
+        columns += QStringLiteral(", d.stkno");
+    return columns;
+}
+
+QVector<CountLine> countLines(const QVector<Line> &lines)
+{
+    QVector<CountLine> out;
+    for (const Line &l : lines) {
+        CountLine c;
+        c.line = l;
+        const Row &r = l.row;
+        BillAudit::forLine(l, [&] {
+            c.counted = !r.isNull(QStringLiteral("FactQty"));
+            c.hasBook = !r.isNull(QStringLiteral("AcQty"));
+            c.fact = r.decimal(QStringLiteral("FactQty")).rounded(4);
+            c.book = r.decimal(QStringLiteral("AcQty")).rounded(4);
+            c.factPrice = r.decimal(QStringLiteral("FactPrice")).rounded(4);
+            c.bookPrice = r.decimal(QStringLiteral("AcPrice")).rounded(4);
+        });
+        if (r.has(QStringLiteral("stkno")) && !r.isNull(QStringLiteral("stkno")))
+            c.line.lot = r.integer(QStringLiteral("stkno"));
+        out << c;
+    }
+    return out;
+}
+
+// Lines name the lot they were made from; older lines without one take an
+// unclaimed lot of the position at their book price.
+void resolveLots(Database &db, QVector<CountLine> &lines)
+{
+    QSet<qlonglong> claimed;
+    for (CountLine &c : lines) {
+        if (c.line.lot == 0 || !c.line.known) continue;
+        const bool ok = db.scalar(QStringLiteral("select count(*) from GoodsStock where stkno = ? and Deptid = ? "
+                                                 "and Goodsid = ? and Unit = ?"),
+                                  {c.line.lot, c.line.pos.dept, c.line.pos.goods, c.line.pos.unit}).toInt() > 0;
+        if (ok) claimed.insert(c.line.lot);
+        else c.line.lot = 0;
+    }
+    for (CountLine &c : lines) {
+        if (c.line.lot != 0 || !c.line.known || !c.hasBook || c.book.isZero()) continue;
+        const RowSet lots = db.select(QStringLiteral("select stkno from GoodsStock where Deptid = ? and Goodsid = ? "
+                                                     "and Unit = ? and Price = ? order by case when Qty = 0 then 1 else 0 end, stkno"),
+                                      {c.line.pos.dept, c.line.pos.goods, c.line.pos.unit, c.bookPrice.toVariant()});
+        for (const Row &lot : lots) {
+            const qlonglong stkno = lot.integer(QStringLiteral("stkno"));
+            if (claimed.contains(stkno)) continue;
+            c.line.lot = stkno;
+            claimed.insert(stkno);
+            break;
+        }
+    }
+}
+
+// Quantity a lot held at `date`: what it holds now plus what later movements took from it.
+Decimal lotQtyAt(Database &db, qlonglong stkno, const QDateTime &date)
+{
+    const Decimal now = Decimal::fromVariant(db.scalar(QStringLiteral("select Qty from GoodsStock where stkno = ?"), {stkno}));
+    const Decimal later = Decimal::fromVariant(db.scalar(
+        QStringLiteral("select coalesce(sum(u.Qty), 0) from GoodsLotUse u join GoodsInout g on g.gdsinno = u.gdsinno "
+                       "where u.stkno = ? and g.Fdate > ?"),
+        {stkno, date}));
+    return (now + later).rounded(4);
+}
+
+// Book quantity of a line at the count date: its lot's, or for a line
+// without a lot the position's lots no other line claims.
+Decimal bookAt(Database &db, const CountLine &c, const QVector<CountLine> &all, const QDateTime &date)
+{
+    if (c.line.lot != 0) return lotQtyAt(db, c.line.lot, date);
+    QSet<qlonglong> claimed;
+    for (const CountLine &o : all)
+        if (o.line.lot != 0) claimed.insert(o.line.lot);
+    Decimal total;
+    const RowSet lots = db.select(QStringLiteral("select stkno from GoodsStock where Deptid = ? and Goodsid = ? and Unit = ? "
+                                                 "and (Qty < 0 or FDate <= ?)"),
+                                  {c.line.pos.dept, c.line.pos.goods, c.line.pos.unit, date});
+    for (const Row &lot : lots) {
+        const qlonglong stkno = lot.integer(QStringLiteral("stkno"));
+        if (!claimed.contains(stkno)) total += lotQtyAt(db, stkno, date);
+    }
+    return total;
+}
+
+// Lines whose book quantity no longer matches the stock at the count date.
+QStringList staleLines(Database &db, const QVector<CountLine> &lines, const QDateTime &date)
+{
+    QStringList stale;
+    for (const CountLine &c : lines) {
+        if (!c.counted || !c.hasBook || !c.line.known) continue;
+        const Decimal book = bookAt(db, c, lines, date);
+        if (book != c.book)
+            stale << QStringLiteral("第%1项[%2]帐面数量%3,现为%4")
+                         .arg(c.line.itemNo)
+                         .arg(c.line.pos.goods, c.book.toString(-1), book.toString(-1));
+    }
+    return stale;
+}
+
+Decimal lossAmount(Decimal loss, Decimal price, int decimals)
+{
+    return Decimal::multiply(loss.truncated(2), price.truncated(4), decimals);
+}
+
+} // namespace
+
 void StockEngine::auditStockCheck(const QString &billNo, const QString &userId)
 {
     inTransaction(db_, [&] {
         BillAudit a(db_, kStockCheck, billNo, userId, true);
         a.requireOpenDate();
         const QString dept = a.storeRoom(QStringLiteral("DeptId"), QStringLiteral("盘点仓库"));
-        const QVector<Line> lines =
-            a.lines(dept, QStringLiteral("d.AcQty, d.AcPrice, d.FactQty, d.FactPrice, d.LoQty"));
-        struct Difference {
-            Line line;
-            bool gain;
-        };
-        QVector<Difference> differences;
-        for (const Line &counted : lines) {
-            const Row &r = counted.row;
-            if (r.isNull(QStringLiteral("FactQty"))) continue; // not counted: never written off
-            const Decimal fact = r.decimal(QStringLiteral("FactQty")).rounded(4);
-            Decimal delta;
-            if (!r.isNull(QStringLiteral("AcQty"))) delta = fact - r.decimal(QStringLiteral("AcQty")).rounded(4);
-            else if (!r.isNull(QStringLiteral("LoQty"))) delta = r.decimal(QStringLiteral("LoQty")).rounded(4);
-            else delta = fact;
-            if (delta.isZero()) continue;
-            if (!counted.known)
-                throw Refusal(QStringLiteral("第%1项物品[%2]不存在!").arg(counted.itemNo).arg(counted.typedGoods));
-            Line l = counted;
-            l.qty = delta.abs();
-            l.price = r.decimal(QStringLiteral("FactPrice")).rounded(4);
-            if (l.price.isZero()) l.price = r.decimal(QStringLiteral("AcPrice")).rounded(4);
-            l.amount = Decimal::multiply(l.qty, l.price, a.settings().amountDecimals);
-            differences << Difference{l, delta.sign() > 0};
-        }
+        QVector<CountLine> lines = countLines(a.lines(dept, stockCheckColumns(db_)));
+        for (const CountLine &c : lines)
+            if (c.counted && !c.line.known)
+                throw Refusal(QStringLiteral("第%1项物品[%2]不存在!").arg(c.line.itemNo).arg(c.line.typedGoods));
         QVector<Position> positions;
-        for (const Difference &d : differences) positions << d.line.pos;
+        for (const CountLine &c : lines)
+            if (c.counted) positions << c.line.pos;
         StockGuard::lockPositions(db_, positions);
-        for (const Difference &d : differences) {
-            if (d.gain) a.ledger().receive(a.movement(d.line, 2));
-            else a.ledger().issue(a.movement(d.line, 21));
+        resolveLots(db_, lines);
+
+        // The count is against the book quantity the lines were made with.
+        const QStringList stale = staleLines(db_, lines, a.date());
+        if (!stale.isEmpty())
+            throw Refusal(QStringLiteral("盘点单[%1]生成后库存已经变化,请刷新帐面数量后再审核:\r%2")
+                              .arg(a.billNo(), stale.join(QStringLiteral("\r"))));
+
+        for (const CountLine &c : lines) {
+            if (!c.counted) continue; // not counted: never written off
+            BillAudit::forLine(c.line, [&] {
+                const Decimal delta = c.hasBook ? c.fact - c.book
+                                                : (c.line.row.isNull(QStringLiteral("LoQty"))
+                                                       ? c.fact
+                                                       : c.line.row.decimal(QStringLiteral("LoQty")).rounded(4));
+                if (delta.isZero()) return;
+                Line l = c.line;
+                l.qty = delta.abs();
+                l.price = c.factPrice.isZero() ? c.bookPrice : c.factPrice;
+                l.amount = Decimal::multiply(l.qty, l.price, a.settings().amountDecimals);
+                Booked b;
+                if (delta.sign() > 0) {
+                    b = a.ledger().receive(a.movement(l, 2));
+                } else {
+                    // A loss leaves its own lot at that lot's value.
+                    b = a.ledger().issue(a.movement(l, 21), l.lot);
+                }
+                db_.exec(QStringLiteral("update StockCheckDtl set LoQty = ?, loAmt = ? where BillNo = ? and ItemNo = ?"),
+                         {delta.toVariant(), (delta.sign() > 0 ? b.costAmount : -b.costAmount).toVariant(), a.billNo(),
+                          l.itemNo});
+            });
         }
     });
+}
+
+namespace {
+
+// An unaudited stocktake with its lines resolved to their lots.
+struct OpenStocktake {
+    QString billNo;
+    QDateTime date;
+    QVector<CountLine> lines;
+};
+
+OpenStocktake openStocktake(Database &db, const QString &billNo, const QString &action)
+{
+    const auto header = db.selectOne(QStringLiteral("select BillNo, FDate, DeptId, bTrans from StockCheck where lower(BillNo) = lower(?)"),
+                                     {billNo});
+    if (!header) throw Refusal(QStringLiteral("单据[%1]不存在!").arg(billNo));
+    if (header->flag(QStringLiteral("bTrans"))) throw Refusal(QStringLiteral("单据[%1]已经审核,不能%2!").arg(billNo, action));
+    OpenStocktake out;
+    out.billNo = header->text(QStringLiteral("BillNo"));
+    out.date = header->dateTime(QStringLiteral("FDate"));
+    const QString dept = db.scalar(QStringLiteral("select DepartId from Depart where lower(DepartId) = lower(?)"),
+                                   {header->text(QStringLiteral("DeptId")).trimmed()}).toString();
+    const RowSet rows = db.select(
+        QStringLiteral("select d.ItemNo, d.Goodsid, d.Unit, %1, g.Goodsid gid, g.Unit gunit from StockCheckDtl d "
+                       "left join Goods g on lower(g.Goodsid) = lower(d.Goodsid) where d.BillNo = ? order by d.ItemNo")
+            .arg(stockCheckColumns(db)),
+        {out.billNo});
+    QVector<Line> plain;
+    for (const Row &r : rows) {
+        Line l;
+        l.itemNo = int(r.integer(QStringLiteral("ItemNo")));
+        l.typedGoods = r.text(QStringLiteral("Goodsid")).trimmed();
+        l.known = !r.isNull(QStringLiteral("gid"));
+        l.pos = Position{dept, r.text(QStringLiteral("gid")), lineUnit(r)};
+        l.row = r;
+        plain << l;
+    }
+    out.lines = countLines(plain);
+    resolveLots(db, out.lines);
+    return out;
+}
+
+} // namespace
+
+QStringList StockEngine::staleStockCheckLines(const QString &billNo)
+{
+    Transaction tx(db_);
+    const OpenStocktake t = openStocktake(db_, billNo, QStringLiteral("刷新帐面数量"));
+    const QStringList stale = staleLines(db_, t.lines, t.date);
+    tx.commit();
+    return stale;
+}
+
+RowSet StockEngine::refreshStockCheckBook(const QString &billNo, const QString &userId)
+{
+    Transaction tx(db_);
+    StockGuard::requireRight(db_, userId, kStockCheck.formClass, StockGuard::RightAudit, QStringLiteral("刷新盘点帐面数量"));
+    StockGuard::lockPeriodsShared(db_);
+    const StockSettings s = StockSettings::load(db_);
+    OpenStocktake t = openStocktake(db_, billNo, QStringLiteral("刷新帐面数量"));
+    const QString no = t.billNo;
+    const QDateTime date = t.date;
+    const QVector<CountLine> &lines = t.lines;
+    RowSetBuilder changed({QStringLiteral("ItemNo"), QStringLiteral("Goodsid"), QStringLiteral("OldQty"), QStringLiteral("AcQty")});
+    for (const CountLine &c : lines) {
+        if (!c.line.known) continue;
+        BillAudit::forLine(c.line, [&] {
+            const Decimal book = bookAt(db_, c, lines, date);
+            if (c.hasBook && book == c.book) return;
+            const Decimal price = c.line.lot != 0 ? Decimal::fromVariant(db_.scalar(
+                                                        QStringLiteral("select Price from GoodsStock where stkno = ?"), {c.line.lot})).rounded(4)
+                                                  : c.bookPrice;
+            const QVariant loss = c.counted ? (c.fact - book).toVariant() : QVariant(QMetaType(QMetaType::QString));
+            const QVariant lossValue =
+                c.counted ? lossAmount(c.fact - book, c.factPrice.isZero() ? price : c.factPrice, s.amountDecimals).toVariant()
+                          : QVariant(QMetaType(QMetaType::QString));
+            db_.exec(QStringLiteral("update StockCheckDtl set AcQty = ?, AcPrice = ?, AcAmt = ?, LoQty = ?, loAmt = ? "
+                                    "where BillNo = ? and ItemNo = ?"),
+                     {book.toVariant(), price.toVariant(), Decimal::multiply(book, price, s.amountDecimals).toVariant(), loss,
+                      lossValue, no, c.line.itemNo});
+            changed.add({c.line.itemNo, c.line.pos.goods, c.book.toVariant(), book.toVariant()});
+        });
+    }
+    tx.commit();
+    return changed.take();
 }
 
 void StockEngine::unAuditStockCheck(const QString &billNo, const QString &userId)
@@ -395,7 +671,7 @@ void StockEngine::unAuditStockCheck(const QString &billNo, const QString &userId
 
 void StockEngine::auditStockReturn(const QString &billNo, const QString &userId)
 {
-    issueBill(db_, kStockReturn, billNo, userId, QStringLiteral("inoutkind"), 32, true, QStringLiteral("ProvNo"));
+    issueBill(db_, kStockReturn, billNo, userId, QStringLiteral("inoutkind"), 32, true, QStringLiteral("ProvNo"), true);
 }
 
 void StockEngine::unAuditStockReturn(const QString &billNo, const QString &userId)
@@ -405,7 +681,7 @@ void StockEngine::unAuditStockReturn(const QString &billNo, const QString &userI
 
 void StockEngine::auditStockBack(const QString &billNo, const QString &userId)
 {
-    receiveBill(db_, kStockBack, billNo, userId, QStringLiteral("inoutid"), 8, {});
+    receiveBill(db_, kStockBack, billNo, userId, QStringLiteral("inoutid"), 8, {}, true);
 }
 
 void StockEngine::unAuditStockBack(const QString &billNo, const QString &userId)

@@ -50,6 +50,9 @@ constexpr int kPositionLockClass = 7302;
 
 void requireRight(Database &db, const QString &userId, const QString &formClass, int bits, const QString &what)
 {
+    if (userId.trimmed().isEmpty()) throw Refusal(QStringLiteral("没有指定操作员,不能%1!").arg(what));
+    if (db.scalar(QStringLiteral("select count(*) from Operator where lower(Userid) = lower(?)"), {userId.trimmed()}).toInt() == 0)
+        throw Refusal(QStringLiteral("操作员[%1]不存在!").arg(userId));
     const RowSet rows = db.select(QStringLiteral(
         "select u.PopeDom from ModuleList m join UserPriv u on m.ModuleId = u.ModuleId "
         "where lower(u.Userid) = lower(?) and lower(m.ModuleName) = lower(?)"),

@@ -42,8 +42,8 @@ constexpr int RightAudit = 512;
 constexpr int RightUnAudit = 1048;
 constexpr int RightSpecial = 4096;
 
-// Throws Refusal unless the operator holds all of `bits` (and the run bit)
-// on the module whose form class is `formClass`.
+// Throws Refusal unless the operator exists and holds all of `bits` (and
+// the run bit) on the module whose form class is `formClass`.
 void requireRight(Database &db, const QString &userId, const QString &formClass, int bits, const QString &what);
 
 // Audits share this lock; month closing takes it alone, so no audit books

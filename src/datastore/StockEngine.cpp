@@ -73,13 +73,25 @@ RowSet none()
     return RowSet();
 }
 
+// The operator a call acts for: the engine's own; an argument naming
+// anyone else is refused, so a caller cannot borrow another's rights.
+QString actingOperator(const StockEngine &e, const QStringList &args, int i)
+{
+    const QString named = arg(args, i);
+    const QString own = e.operatorId().trimmed();
+    if (own.isEmpty()) return named;
+    if (!named.isEmpty() && named.compare(own, Qt::CaseInsensitive) != 0)
+        throw Refusal(QStringLiteral("只能以操作员[%1]的身份执行,不能代替操作员[%2]!").arg(own, named));
+    return own;
+}
+
 using Bill = void (StockEngine::*)(const QString &, const QString &);
 
 Handler bill(Bill method, const QString &name)
 {
     return [method, name](StockEngine &e, const QStringList &a) {
-        requireArgs(a, 2, name);
-        (e.*method)(arg(a, 0), arg(a, 1));
+        requireArgs(a, e.operatorId().isEmpty() ? 2 : 1, name);
+        (e.*method)(arg(a, 0), actingOperator(e, a, 1));
         return none();
     };
 }
@@ -108,13 +120,17 @@ const std::map<QString, Handler> &handlers()
         addBill(QStringLiteral("Proc_unAuditQuote"), &StockEngine::unAuditQuote);
         add(QStringLiteral("Proc_MonthFoot"), [](StockEngine &e, const QStringList &a) {
             requireArgs(a, 2, QStringLiteral("Proc_MonthFoot"));
-            e.monthFoot(arg(a, 0), intArg(a, 1) == 1, a.size() > 2 ? arg(a, 2) : e.operatorId());
+            e.monthFoot(arg(a, 0), intArg(a, 1) == 1, actingOperator(e, a, 2));
             return none();
         });
         add(QStringLiteral("Proc_UnMonthFoot"), [](StockEngine &e, const QStringList &a) {
             requireArgs(a, 1, QStringLiteral("Proc_UnMonthFoot"));
-            e.unMonthFoot(arg(a, 0), a.size() > 1 ? arg(a, 1) : e.operatorId());
+            e.unMonthFoot(arg(a, 0), actingOperator(e, a, 1));
             return none();
+        });
+        add(QStringLiteral("Proc_RefreshStockCheck"), [](StockEngine &e, const QStringList &a) {
+            requireArgs(a, 1, QStringLiteral("Proc_RefreshStockCheck"));
+            return e.refreshStockCheckBook(arg(a, 0), actingOperator(e, a, 1));
         });
         add(QStringLiteral("proc_ReCalc"), [](StockEngine &e, const QStringList &a) {
             requireArgs(a, 2, QStringLiteral("proc_ReCalc"));

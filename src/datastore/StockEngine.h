@@ -25,8 +25,9 @@ public:
     RowSet call(const QString &procedure, const QStringList &args);
     static QStringList procedureNames();
 
-    // Operator used by procedures that take none (month closing, repair) when
-    // called by name.
+    // The operator this engine acts for: procedures that take none (month
+    // closing, repair, sales posting) check this operator's rights, and
+    // call-by-name refuses an operator argument naming anyone else.
     void setOperator(const QString &userId) { operator_ = userId; }
     const QString &operatorId() const { return operator_; }
     // Rows of GoodsinoutSum written by this engine carry this id.
@@ -41,8 +42,15 @@ public:
     void unAuditStockMove(const QString &billNo, const QString &userId);
     void auditInStockQum(const QString &billNo, const QString &userId);
     void unAuditStockQum(const QString &billNo, const QString &userId);
+    // A stocktake line books its difference on the lot it was made from; an
+    // audit refuses lines whose book quantity changed since they were made.
     void auditStockCheck(const QString &billNo, const QString &userId);
     void unAuditStockCheck(const QString &billNo, const QString &userId);
+    // Sets the book quantities of an unaudited stocktake to the stock at its
+    // date, keeping the counted ones; returns the lines that changed.
+    RowSet refreshStockCheckBook(const QString &billNo, const QString &userId);
+    // Texts of the counted lines whose book quantity no longer matches.
+    QStringList staleStockCheckLines(const QString &billNo);
     void auditStockReturn(const QString &billNo, const QString &userId);
     void unAuditStockReturn(const QString &billNo, const QString &userId);
     void auditStockBack(const QString &billNo, const QString &userId);
@@ -56,9 +64,11 @@ public:
     void unMonthFoot(const QString &yearMonth, const QString &userId);
 
     // Mends one position (store-room, goods, unit) so that its lots agree
-    // with the movement journal; returns the adjustments made.
+    // with the movement journal; returns the adjustments made. Needs the
+    // special right of the repair window for the engine's operator.
     RowSet reCalc(const QString &deptId, const QString &goodsId, const QString &unit);
-    // mode 0 checks (rows of mismatches), mode 1 repairs; kind 0 lots vs
+    // mode 0 checks (rows of mismatches), mode 1 repairs (the engine's
+    // operator needs the special right of the repair window); kind 0 lots vs
     // journal, 1 movements with zero quantity and an amount, 2 such lots.
     RowSet repairStock(int mode, int kind);
 
@@ -83,7 +93,8 @@ public:
     // A new lot date (it decides the issue order); refused in a closed period.
     void changeLotDate(qlonglong stkno, const QDateTime &newDate, const QString &userId);
 
-    // Broken invariants, one text per finding (empty when all hold).
+    // Broken invariants, one text per finding (empty when all hold); read
+    // while no audit can book (the period lock), so the picture is whole.
     QStringList invariantViolations();
 
 private:

@@ -11,15 +11,18 @@ QVariant nullableText(const QString &text)
 
 } // namespace
 
-QVector<StockLedger::Lot> StockLedger::openLots(const Position &pos)
+QVector<StockLedger::Lot> StockLedger::openLots(const Position &pos, const QDateTime &upTo)
 {
     const QString order = s_.priceMode == 1 ? QStringLiteral("FDate desc, stkno desc")
                                             : QStringLiteral("FDate asc, stkno asc");
-    const RowSet rows = db_.select(
-        QStringLiteral("select stkno, Qty, Price, Amount from GoodsStock "
-                       "where Deptid = ? and Goodsid = ? and Unit = ? and Qty <> 0 order by ")
-            + order,
-        {pos.dept, pos.goods, pos.unit});
+    QString sql = QStringLiteral("select stkno, Qty, Price, Amount from GoodsStock "
+                                 "where Deptid = ? and Goodsid = ? and Unit = ? and Qty <> 0");
+    QVariantList params{pos.dept, pos.goods, pos.unit};
+    if (upTo.isValid()) {
+        sql += QStringLiteral(" and (Qty < 0 or FDate <= ?)");
+        params << upTo;
+    }
+    const RowSet rows = db_.select(sql + QStringLiteral(" order by ") + order, params);
     QVector<Lot> lots;
     lots.reserve(rows.size());
     for (const Row &r : rows) {
@@ -97,6 +100,53 @@ Decimal StockLedger::fallbackPrice(const Position &pos)
         .rounded(s_.priceDecimals);
 }
 
+qlonglong StockLedger::insertCostMovement(const Movement &m, Decimal difference)
+{
+    Movement cost = m;
+    cost.kind = difference.sign() > 0 ? kCostOutKind : kCostInKind;
+    cost.qty = Decimal();
+    cost.itemNo = 0; // not a bill line: the bill-line checks leave it alone
+    const Decimal value = difference.abs();
+    return insertMovement(cost, Decimal(), value, Decimal(), value);
+}
+
+void StockLedger::settleNegativeLots(const Movement &m, qlonglong gdsinno, Decimal &qtyLeft, Decimal &amountLeft)
+{
+    const RowSet rows = db_.select(
+        QStringLiteral("select stkno, Qty, Price, Amount from GoodsStock "
+                       "where Deptid = ? and Goodsid = ? and Unit = ? and Qty < 0 order by FDate, stkno"),
+        {m.pos.dept, m.pos.goods, m.pos.unit});
+    if (rows.isEmpty()) return;
+    const Decimal receivedQty = qtyLeft;
+    const Decimal receivedAmount = amountLeft;
+    QVector<Lot> lots;
+    Decimal difference;
+    for (const Row &r : rows) {
+        if (qtyLeft.sign() <= 0) break;
+        Lot lot;
+        lot.stkno = r.integer(QStringLiteral("stkno"));
+        lot.qty = lot.newQty = r.decimal(QStringLiteral("Qty")).rounded(4);
+        lot.price = lot.newPrice = r.decimal(QStringLiteral("Price")).rounded(4);
+        lot.amount = lot.newAmount = r.decimal(QStringLiteral("Amount")).rounded(4);
+        const Decimal take = std::min(qtyLeft, -lot.qty);
+        // The shortfall is valued at what this receipt paid for it...
+        const Decimal value = take == qtyLeft
+                                  ? amountLeft
+                                  : Decimal::divide(Decimal::multiply(receivedAmount, take, Decimal::kScale), receivedQty,
+                                                    s_.amountDecimals);
+        // ...against what the issues booked for it.
+        const Decimal carried = take == -lot.qty ? -lot.amount : Decimal::multiply(take, lot.price, s_.amountDecimals);
+        lot.newQty += take;
+        lot.newAmount += carried;
+        qtyLeft -= take;
+        amountLeft -= value;
+        difference += value - carried;
+        lots << lot;
+    }
+    writeLots(lots, gdsinno);
+    if (!difference.isZero()) insertCostMovement(m, difference);
+}
+
 Booked StockLedger::receive(const Movement &m)
 {
     const Decimal price = m.price.rounded(s_.priceDecimals);
@@ -105,10 +155,14 @@ Booked StockLedger::receive(const Movement &m)
     b.costPrice = price;
     b.costAmount = amount;
     b.gdsinno = insertMovement(m, price, amount, price, amount);
+    Decimal qtyLeft = m.qty;
+    Decimal amountLeft = amount;
+    settleNegativeLots(m, b.gdsinno, qtyLeft, amountLeft);
+    if (qtyLeft.isZero()) return b; // all of it filled stock below zero
     const qlonglong stkno = db_.insert(
         QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
                        "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {m.date, m.pos.dept, m.pos.goods, m.pos.unit, m.qty.toVariant(), price.toVariant(), amount.toVariant(),
+        {m.date, m.pos.dept, m.pos.goods, m.pos.unit, qtyLeft.toVariant(), price.toVariant(), amountLeft.toVariant(),
          b.gdsinno},
         QStringLiteral("stkno"));
     if (s_.priceMode == 2) {
@@ -128,9 +182,13 @@ Booked StockLedger::receive(const Movement &m)
     return b;
 }
 
-Booked StockLedger::issue(const Movement &m)
+Booked StockLedger::issue(const Movement &m, qlonglong firstLot)
 {
-    QVector<Lot> lots = openLots(m.pos);
+    QVector<Lot> lots = openLots(m.pos, m.date);
+    if (firstLot != 0) {
+        for (int i = 1; i < lots.size(); ++i)
+            if (lots[i].stkno == firstLot) lots.move(i, 0);
+    }
     if (s_.priceMode == 2) averageLots(lots, lots.isEmpty() ? 0 : lots.last().stkno);
 
     Decimal need = m.qty;
@@ -160,7 +218,7 @@ Booked StockLedger::issue(const Movement &m)
     Decimal shortValue;
     if (!need.isZero()) {
         if (!s_.negativeAllowed) {
-            const Available a = available(m.pos);
+            const Available a = available(m.pos, m.date);
             throw Refusal(QStringLiteral("仓库[%1]物品[%2]库存不足,现有库存%3,需要%4!")
                               .arg(m.pos.dept, m.pos.goods, a.qty.toString(-1), m.qty.toString(-1)));
         }
@@ -211,12 +269,16 @@ Booked StockLedger::record(const Movement &m)
     return b;
 }
 
-StockLedger::Available StockLedger::available(const Position &pos)
+StockLedger::Available StockLedger::available(const Position &pos, const QDateTime &upTo)
 {
     Available a;
-    const RowSet rows = db_.select(
-        QStringLiteral("select Qty, Amount from GoodsStock where Deptid = ? and Goodsid = ? and Unit = ? and Qty > 0"),
-        {pos.dept, pos.goods, pos.unit});
+    QString sql = QStringLiteral("select Qty, Amount from GoodsStock where Deptid = ? and Goodsid = ? and Unit = ? and Qty > 0");
+    QVariantList params{pos.dept, pos.goods, pos.unit};
+    if (upTo.isValid()) {
+        sql += QStringLiteral(" and FDate <= ?");
+        params << upTo;
+    }
+    const RowSet rows = db_.select(sql, params);
     for (const Row &r : rows) {
         a.qty += r.decimal(QStringLiteral("Qty")).rounded(4);
         a.amount += r.decimal(QStringLiteral("Amount")).rounded(4);
@@ -236,49 +298,152 @@ QVector<Position> StockLedger::bookedPositions(const QString &billKind, const QS
     return positions;
 }
 
+void StockLedger::refuseIfMovedOn(const Row &mv, qlonglong gdsinno, bool incoming)
+{
+    const qlonglong lastOwnUse =
+        db_.scalar(QStringLiteral("select coalesce(max(useno), 0) from GoodsLotUse where gdsinno = ?"), {gdsinno})
+            .toLongLong();
+    // Taking the movement back must not strand or distort value that later
+    // movements rely on: a lot it created used since; a lot it revalued,
+    // settled or topped up used since; a lot it consumed settled since.
+    const qlonglong used = db_.scalar(
+        QStringLiteral("select count(*) from GoodsLotUse u where u.gdsinno <> ? and ("
+                       "(? = 1 and u.stkno in (select stkno from GoodsStock where gdsinno = ?)) or "
+                       "(u.useno > ? and u.stkno in (select r.stkno from GoodsLotUse r where r.gdsinno = ? "
+                       "and (r.OldPrice is not null or r.Qty <= 0))) or "
+                       "(u.useno > ? and u.Qty < 0 and u.stkno in (select r.stkno from GoodsLotUse r where r.gdsinno = ? "
+                       "and r.Qty > 0)))"),
+        {gdsinno, incoming ? 1 : 0, gdsinno, lastOwnUse, gdsinno, lastOwnUse, gdsinno}).toLongLong();
+    if (used > 0)
+        throw Refusal(QStringLiteral("单据[%1]第%2项物品[%3]%4的库存已被后续业务出库或调整,不能反审核!")
+                          .arg(mv.text(QStringLiteral("pBillNo")), mv.text(QStringLiteral("pitemno")),
+                               mv.text(QStringLiteral("Goodsid")),
+                               incoming ? QStringLiteral("入库") : QStringLiteral("调整")));
+}
+
+void StockLedger::restoreUses(qlonglong gdsinno)
+{
+    const RowSet uses = db_.select(
+        QStringLiteral("select u.stkno, u.Qty, u.Amount, u.OldPrice, s.Qty LotQty, s.Amount LotAmount, s.Price LotPrice "
+                       "from GoodsLotUse u join GoodsStock s on s.stkno = u.stkno where u.gdsinno = ?"),
+        {gdsinno});
+    for (const Row &u : uses) {
+        const Decimal qty = u.decimal(QStringLiteral("LotQty")).rounded(4) + u.decimal(QStringLiteral("Qty")).rounded(4);
+        const Decimal amount =
+            u.decimal(QStringLiteral("LotAmount")).rounded(4) + u.decimal(QStringLiteral("Amount")).rounded(4);
+        const Decimal price = u.isNull(QStringLiteral("OldPrice")) ? u.decimal(QStringLiteral("LotPrice")).rounded(4)
+                                                                   : u.decimal(QStringLiteral("OldPrice")).rounded(4);
+        db_.exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"),
+                 {qty.toVariant(), price.toVariant(), amount.toVariant(), u.integer(QStringLiteral("stkno"))});
+    }
+    db_.exec(QStringLiteral("delete from GoodsLotUse where gdsinno = ?"), {gdsinno});
+}
+
+void StockLedger::dropEmptyLotsOf(qlonglong gdsinno)
+{
+    const bool incoming = db_.scalar(QStringLiteral("select k.idir from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
+                                                    "where g.gdsinno = ?"),
+                                     {gdsinno}).toInt() > 0;
+    // Lots this movement created: a received lot, or an emptied lot that held stock below zero.
+    db_.exec(QStringLiteral("delete from GoodsStock where gdsinno = ? and (? > 0 or (Qty = 0 and Amount = 0)) "
+                            "and not exists (select 1 from GoodsLotUse u where u.stkno = GoodsStock.stkno)"),
+             {gdsinno, incoming ? 1 : 0});
+    // Stock below zero that later issues deepened outlives this movement:
+    // the lot passes to the latest movement that still uses it.
+    db_.exec(QStringLiteral("update GoodsStock set gdsinno = (select max(u.gdsinno) from GoodsLotUse u "
+                            "where u.stkno = GoodsStock.stkno) where gdsinno = ?"),
+             {gdsinno});
+}
+
+bool StockLedger::takeOutRevaluedReceipt(const Position &pos, qlonglong gdsinno)
+{
+    const auto own = db_.selectOne(QStringLiteral("select stkno from GoodsStock where gdsinno = ? order by stkno limit 1"),
+                                   {gdsinno});
+    if (!own) return false;
+    const qlonglong ownLot = own->integer(QStringLiteral("stkno"));
+    const RowSet others = db_.select(
+        QStringLiteral("select useno, gdsinno, Qty, Amount, OldPrice from GoodsLotUse where stkno = ? and gdsinno <> ?"),
+        {ownLot, gdsinno});
+    if (others.isEmpty()) return false; // untouched: the exact way back applies
+    // No stock of the position may have moved since the receipt.
+    const qlonglong moved = db_.scalar(
+        QStringLiteral("select count(*) from GoodsLotUse u join GoodsStock s on s.stkno = u.stkno "
+                       "where s.Deptid = ? and s.Goodsid = ? and s.Unit = ? and u.gdsinno > ? and u.Qty <> 0"),
+        {pos.dept, pos.goods, pos.unit, gdsinno}).toLongLong();
+    if (moved > 0) return false;
+    const RowSet ownRows = db_.select(
+        QStringLiteral("select useno, stkno, Qty, Amount, OldPrice from GoodsLotUse where gdsinno = ? order by useno"),
+        {gdsinno});
+    for (const Row &r : ownRows)
+        if (!r.decimal(QStringLiteral("Qty")).isZero() || r.isNull(QStringLiteral("OldPrice"))) return false;
+    // Each later receipt that revalued this lot takes the value it put in back on its own lot.
+    QVector<std::pair<qlonglong, Decimal>> handBack;
+    for (const Row &o : others) {
+        if (!o.decimal(QStringLiteral("Qty")).isZero() || o.isNull(QStringLiteral("OldPrice"))) return false;
+        const QVariant absorber = db_.scalar(
+            QStringLiteral("select stkno from GoodsStock where gdsinno = ? and Qty > 0 order by stkno limit 1"),
+            {o.integer(QStringLiteral("gdsinno"))});
+        if (!absorber.isValid()) return false;
+        handBack.append({absorber.toLongLong(), -o.decimal(QStringLiteral("Amount")).rounded(4)});
+    }
+
+    const auto readLot = [&](qlonglong stkno) {
+        return db_.selectOne(QStringLiteral("select Qty, Amount from GoodsStock where stkno = ?"), {stkno});
+    };
+    const auto setLot = [&](qlonglong stkno, Decimal amount, const QVariant &price) {
+        db_.exec(QStringLiteral("update GoodsStock set Price = ?, Amount = ? where stkno = ?"),
+                 {price, amount.toVariant(), stkno});
+    };
+    const auto averagePrice = [&](Decimal qty, Decimal amount) {
+        return qty.isZero() ? Decimal().toVariant() : Decimal::divide(amount, qty, s_.priceDecimals).toVariant();
+    };
+    // Its own revaluations of older lots are undone; a later revaluation of
+    // the same lot then starts from the price before this receipt.
+    for (const Row &r : ownRows) {
+        const qlonglong lot = r.integer(QStringLiteral("stkno"));
+        const auto now = readLot(lot);
+        if (!now) continue;
+        const Decimal qty = now->decimal(QStringLiteral("Qty")).rounded(4);
+        const Decimal amount = now->decimal(QStringLiteral("Amount")).rounded(4) + r.decimal(QStringLiteral("Amount")).rounded(4);
+        const QVariant later = db_.scalar(
+            QStringLiteral("select min(useno) from GoodsLotUse where stkno = ? and useno > ? and gdsinno <> ?"),
+            {lot, r.integer(QStringLiteral("useno")), gdsinno});
+        if (later.isValid() && !later.isNull()) {
+            db_.exec(QStringLiteral("update GoodsLotUse set OldPrice = ? where useno = ?"),
+                     {r.value(QStringLiteral("OldPrice")), later});
+            setLot(lot, amount, averagePrice(qty, amount));
+        } else {
+            setLot(lot, amount, Decimal::fromVariant(r.value(QStringLiteral("OldPrice"))).rounded(4).toVariant());
+        }
+    }
+    for (const auto &[lot, value] : handBack) {
+        const auto now = readLot(lot);
+        const Decimal qty = now->decimal(QStringLiteral("Qty")).rounded(4);
+        const Decimal amount = now->decimal(QStringLiteral("Amount")).rounded(4) + value;
+        setLot(lot, amount, averagePrice(qty, amount));
+    }
+    db_.exec(QStringLiteral("delete from GoodsLotUse where stkno = ? or gdsinno = ?"), {ownLot, gdsinno});
+    db_.exec(QStringLiteral("delete from GoodsStock where stkno = ?"), {ownLot});
+    return true;
+}
+
 void StockLedger::reverse(const QString &billKind, const QString &billNo)
 {
     const RowSet moves = db_.select(
-        QStringLiteral("select g.gdsinno, g.Goodsid, g.pitemno, k.idir from GoodsInout g "
+        QStringLiteral("select g.gdsinno, g.Deptid, g.Goodsid, g.Unit, g.pBillNo, g.pitemno, k.idir from GoodsInout g "
                        "join inoutkinds k on k.Inoutid = g.inoutid "
                        "where g.pBillNo = ? and g.billkind = ? order by g.gdsinno desc"),
         {billNo, billKind});
     for (const Row &mv : moves) {
         const qlonglong gdsinno = mv.integer(QStringLiteral("gdsinno"));
-        // A lot this movement created or revalued must not have been used
-        // since: taking the movement back would strand or distort its value.
         const bool incoming = mv.integer(QStringLiteral("idir")) > 0;
-        const qlonglong lastOwnUse =
-            db_.scalar(QStringLiteral("select coalesce(max(useno), 0) from GoodsLotUse where gdsinno = ?"), {gdsinno})
-                .toLongLong();
-        const qlonglong used = db_.scalar(
-            QStringLiteral("select count(*) from GoodsLotUse u where u.gdsinno <> ? and ("
-                           "(? = 1 and u.stkno in (select stkno from GoodsStock where gdsinno = ?)) or "
-                           "(u.useno > ? and u.stkno in (select r.stkno from GoodsLotUse r where r.gdsinno = ? "
-                           "and (r.OldPrice is not null or r.Qty = 0))))"),
-            {gdsinno, incoming ? 1 : 0, gdsinno, lastOwnUse, gdsinno}).toLongLong();
-        if (used > 0)
-            throw Refusal(QStringLiteral("单据[%1]第%2项物品[%3]%4的库存已被后续业务出库或调整,不能反审核!")
-                              .arg(billNo, mv.text(QStringLiteral("pitemno")), mv.text(QStringLiteral("Goodsid")),
-                                   incoming ? QStringLiteral("入库") : QStringLiteral("调整")));
-        const RowSet uses = db_.select(
-            QStringLiteral("select u.stkno, u.Qty, u.Amount, u.OldPrice, s.Qty LotQty, s.Amount LotAmount, s.Price LotPrice "
-                           "from GoodsLotUse u join GoodsStock s on s.stkno = u.stkno where u.gdsinno = ?"),
-            {gdsinno});
-        for (const Row &u : uses) {
-            const Decimal qty = u.decimal(QStringLiteral("LotQty")).rounded(4) + u.decimal(QStringLiteral("Qty")).rounded(4);
-            const Decimal amount =
-                u.decimal(QStringLiteral("LotAmount")).rounded(4) + u.decimal(QStringLiteral("Amount")).rounded(4);
-            const Decimal price = u.isNull(QStringLiteral("OldPrice")) ? u.decimal(QStringLiteral("LotPrice")).rounded(4)
-                                                                       : u.decimal(QStringLiteral("OldPrice")).rounded(4);
-            db_.exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"),
-                     {qty.toVariant(), price.toVariant(), amount.toVariant(), u.integer(QStringLiteral("stkno"))});
+        const Position pos{mv.text(QStringLiteral("Deptid")), mv.text(QStringLiteral("Goodsid")),
+                           mv.text(QStringLiteral("Unit"))};
+        if (!(incoming && takeOutRevaluedReceipt(pos, gdsinno))) {
+            refuseIfMovedOn(mv, gdsinno, incoming);
+            restoreUses(gdsinno);
+            dropEmptyLotsOf(gdsinno);
         }
-        db_.exec(QStringLiteral("delete from GoodsLotUse where gdsinno = ?"), {gdsinno});
-        // Lots this movement created: a received lot, or an emptied lot that held stock below zero.
-        db_.exec(QStringLiteral("delete from GoodsStock where gdsinno = ? and (? > 0 or (Qty = 0 and Amount = 0)) "
-                                "and not exists (select 1 from GoodsLotUse u where u.stkno = GoodsStock.stkno)"),
-                 {gdsinno, mv.integer(QStringLiteral("idir"))});
         db_.exec(QStringLiteral("delete from GoodsInout where gdsinno = ?"), {gdsinno});
     }
 }

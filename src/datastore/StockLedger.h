@@ -32,24 +32,34 @@ class StockLedger {
 public:
     StockLedger(Database &db, const StockSettings &settings) : db_(db), s_(settings) {}
 
+    // A new lot; stock below zero in the position is settled first at the
+    // receipt's price, the difference to the value the issues booked going
+    // to a quantity-free cost movement of the same bill line.
     Booked receive(const Movement &m);
-    // Throws Refusal when stock is short and negative stock is not allowed.
-    Booked issue(const Movement &m);
+    // Consumes lots received at or before the movement's date (the lot
+    // `firstLot`, when given, before any other). Throws Refusal when stock
+    // is short and negative stock is not allowed.
+    Booked issue(const Movement &m, qlonglong firstLot = 0);
     // A movement without stock effect (direct issue).
     Booked record(const Movement &m);
 
     // Positions booked by a bill, for locking before reverse().
     QVector<Position> bookedPositions(const QString &billKind, const QString &billNo);
-    // Takes back every movement of the bill, newest first; refuses when a
-    // lot it created or revalued has been used since.
+    // Takes back every movement of the bill, newest first; refuses when
+    // stock it fed or settled has moved on since.
     void reverse(const QString &billKind, const QString &billNo);
 
-    // Stock that an issue would find (positive lots).
+    // Stock that an issue dated `upTo` would find (positive lots received by
+    // then; all of them when upTo is invalid).
     struct Available {
         Decimal qty;
         Decimal amount;
     };
-    Available available(const Position &pos);
+    Available available(const Position &pos, const QDateTime &upTo = {});
+
+    // Kinds of the quantity-free movements that carry a cost difference.
+    static constexpr int kCostInKind = 6;   // 其他入库
+    static constexpr int kCostOutKind = 31; // 其他出库
 
 private:
     struct Lot {
@@ -61,7 +71,17 @@ private:
         Decimal newQty;
         Decimal newPrice;
     };
-    QVector<Lot> openLots(const Position &pos);
+    // Lots holding stock; with `upTo` only those received by then (lots
+    // below zero always count).
+    QVector<Lot> openLots(const Position &pos, const QDateTime &upTo = {});
+    void settleNegativeLots(const Movement &m, qlonglong gdsinno, Decimal &qtyLeft, Decimal &amountLeft);
+    qlonglong insertCostMovement(const Movement &m, Decimal difference);
+    void refuseIfMovedOn(const Row &movement, qlonglong gdsinno, bool incoming);
+    // A receipt whose lot later receipts only revalued (moving average, no
+    // stock has left since) is taken out and its value handed back.
+    bool takeOutRevaluedReceipt(const Position &pos, qlonglong gdsinno);
+    void restoreUses(qlonglong gdsinno);
+    void dropEmptyLotsOf(qlonglong gdsinno);
     qlonglong insertMovement(const Movement &m, Decimal price, Decimal amount, Decimal costPrice,
                              Decimal costAmount);
     // Moving average: brings every positive lot to the position's average

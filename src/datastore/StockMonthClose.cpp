@@ -45,6 +45,20 @@ void requireAllAudited(Database &db, const AccountingPeriod &period)
         throw Refusal(QStringLiteral("有以下单据没有审核,请处理后再做月结:\r") + found.join(QStringLiteral("\r")));
 }
 
+// Without negative stock allowed no period closes below zero.
+void requireNoNegativeBalance(const QString &ym, const QMap<PositionKey, Balance> &balances)
+{
+    QStringList found;
+    for (auto it = balances.begin(); it != balances.end(); ++it) {
+        if (it.value().qmQty().sign() >= 0) continue;
+        if (found.size() < 10)
+            found << QStringLiteral("仓库[%1]物品[%2]单位[%3]期末数量%4")
+                         .arg(it.key().dept, it.key().goods, it.key().unit, it.value().qmQty().toString());
+    }
+    if (!found.isEmpty())
+        throw Refusal(QStringLiteral("%1期末有负库存,系统不允许负库存,不能月结:\r").arg(ym) + found.join(QStringLiteral("\r")));
+}
+
 } // namespace
 
 void StockEngine::monthFoot(const QString &yearMonth, bool close, const QString &userId)
@@ -68,6 +82,7 @@ void StockEngine::monthFoot(const QString &yearMonth, bool close, const QString 
     // Trial rows of later periods never outlive a new result.
     db_.exec(QStringLiteral("delete from MonthGoods where YearMth >= ?"), {ym});
     const auto balances = StockJournal(db_).balances(period.begin, period.end);
+    if (close && !s.negativeAllowed) requireNoNegativeBalance(ym, balances);
     for (auto it = balances.begin(); it != balances.end(); ++it) {
         const Balance &b = it.value();
         const Decimal qmQty = b.qmQty();

@@ -1,6 +1,7 @@
 #include "StockPurchase.h"
 
 #include "Errors.h"
+#include "StockContext.h"
 #include "StockEngine.h"
 
 namespace storeroom {
@@ -97,21 +98,31 @@ bool StockPurchase::handles(const QString &procedure)
     return false;
 }
 
-RowSet StockPurchase::call(const QString &procedure, const QStringList &args, const QDateTime &now)
+RowSet StockPurchase::call(const QString &procedure, const QStringList &args, const QDateTime &now,
+                           const QString &operatorId)
 {
+    const QString own = operatorId.trimmed();
+    const auto actingFor = [&](const QString &named) {
+        if (own.isEmpty()) return named;
+        if (!named.isEmpty() && named.compare(own, Qt::CaseInsensitive) != 0)
+            throw Refusal(QStringLiteral("只能以操作员[%1]的身份执行,不能代替操作员[%2]!").arg(own, named));
+        return own;
+    };
     const auto need = [&](int count) {
         if (args.size() < count)
             throw Refusal(QStringLiteral("过程[%1]需要%2个参数,只给了%3个!").arg(procedure).arg(count).arg(args.size()));
     };
     const auto is = [&](const char *name) { return procedure.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     if (is("Proc_AuditInStockBillOrder")) {
-        need(2);
-        auditReceipt(args[0].trimmed(), args[1].trimmed(), args.size() > 2 && args[2].trimmed() == QLatin1String("1"));
+        need(own.isEmpty() ? 2 : 1);
+        const QString user = actingFor(args.value(1).trimmed());
+        auditReceipt(args[0].trimmed(), user, args.size() > 2 && args[2].trimmed() == QLatin1String("1"));
     } else if (is("Proc_unAuditInStockBillOrder")) {
-        need(2);
-        unAuditReceipt(args[0].trimmed(), args[1].trimmed());
+        need(own.isEmpty() ? 2 : 1);
+        unAuditReceipt(args[0].trimmed(), actingFor(args.value(1).trimmed()));
     } else if (is("Proc_PayPurchase")) {
         need(1);
+        if (!own.isEmpty()) StockGuard::requireRight(db_, own, QStringLiteral("TfmpurPayment"), 4, QStringLiteral("付款"));
         if (!payOrder(args[0].trimmed(), now))
             throw Refusal(QStringLiteral("采购单[%1]未审核或已经付款,不能付款!").arg(args[0].trimmed()));
     } else {

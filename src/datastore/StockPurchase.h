@@ -46,9 +46,12 @@ public:
     //   Proc_AuditInStockBillOrder BillNo UserId [MarkCompleted 0|1]
     //   Proc_unAuditInStockBillOrder BillNo UserId
     //   Proc_PayPurchase BillNo
+    // With an operator given, the call acts for that operator only: a UserId
+    // naming anyone else is refused, and paying needs the payment window's edit right.
     static QStringList procedureNames();
     static bool handles(const QString &procedure);
-    RowSet call(const QString &procedure, const QStringList &args, const QDateTime &now);
+    RowSet call(const QString &procedure, const QStringList &args, const QDateTime &now,
+                const QString &operatorId = QString());
 
 private:
     // The order's received totals from all its audited receipts; state -1 keeps the state.

@@ -1,6 +1,7 @@
 #include "AccountingPeriod.h"
 #include "StockEngine.h"
 #include "StockJournal.h"
+#include "StockLedger.h"
 #include "StockRows.h"
 
 namespace storeroom {
@@ -8,6 +9,7 @@ namespace storeroom {
 namespace {
 
 const QString kRepairBill = QStringLiteral("REPAIR");
+const QString kRepairForm = QStringLiteral("TFmRepairDb");
 const QString kRepairKind = QStringLiteral("Repair");
 
 struct Totals {
@@ -127,6 +129,7 @@ void alignJournal(Database &db, const StockSettings &s, const Narrowing &n, RowS
 RowSet StockEngine::reCalc(const QString &deptId, const QString &goodsId, const QString &unit)
 {
     Transaction tx(db_);
+    StockGuard::requireRight(db_, operator_, kRepairForm, StockGuard::RightSpecial, QStringLiteral("重算库存"));
     StockGuard::lockPeriodsExclusive(db_);
     const StockSettings s = StockSettings::load(db_);
     const Narrowing n = position(deptId, goodsId, unit);
@@ -144,6 +147,8 @@ RowSet StockEngine::repairStock(int mode, int kind)
     Transaction tx(db_);
     RowSet result;
     if (mode == 0) {
+        // One picture: no audit books while the check reads lots and journal.
+        StockGuard::lockPeriodsExclusive(db_);
         if (kind == 0) {
             RowSetBuilder out({QStringLiteral("Deptid"), QStringLiteral("Goodsid"), QStringLiteral("Unit"),
                                QStringLiteral("qty"), QStringLiteral("Qty_1"), QStringLiteral("Amount"),
@@ -159,14 +164,16 @@ RowSet StockEngine::repairStock(int mode, int kind)
         } else if (kind == 1) {
             result = db_.select(QStringLiteral(
                 "select gdsinno, Fdate, Deptid, Goodsid, Unit, inoutid, Qty qty, Amount, costAmt, pBillNo from GoodsInout "
-                "where Qty = 0 and (Amount <> 0 or costAmt <> 0) and (billkind is null or billkind <> ?) order by gdsinno"),
-                {kRepairKind});
+                "where Qty = 0 and (Amount <> 0 or costAmt <> 0) and (billkind is null or billkind <> ?) "
+                "and not (pitemno = 0 and inoutid in (?, ?)) order by gdsinno"),
+                {kRepairKind, StockLedger::kCostInKind, StockLedger::kCostOutKind});
         } else {
             result = db_.select(QStringLiteral("select stkno, FDate, Deptid, Goodsid, Unit, Qty qty, Price, Amount "
                                                "from GoodsStock where Qty = 0 and Amount <> 0 order by stkno"));
         }
     } else {
         if (kind == 1) throw Refusal(QStringLiteral("该项数据只能检测,不能自动修复!"));
+        StockGuard::requireRight(db_, operator_, kRepairForm, StockGuard::RightSpecial, QStringLiteral("修复库存"));
         StockGuard::lockPeriodsExclusive(db_);
         const StockSettings s = StockSettings::load(db_);
         RowSetBuilder done(kAdjustmentColumns);
@@ -182,6 +189,7 @@ RowSet StockEngine::repairStock(int mode, int kind)
 QStringList StockEngine::invariantViolations()
 {
     Transaction tx(db_);
+    StockGuard::lockPeriodsExclusive(db_);
     const StockSettings s = StockSettings::load(db_);
     QStringList problems;
     if (!s.negativeAllowed) {
@@ -190,9 +198,20 @@ QStringList StockEngine::invariantViolations()
     }
     for (const Row &r : db_.select(QStringLiteral("select stkno, Amount from GoodsStock where Qty = 0 and Amount <> 0")))
         problems << QStringLiteral("库存批次%1数量为零但金额为%2").arg(r.text(QStringLiteral("stkno")), r.text(QStringLiteral("Amount")));
+    for (const Row &r : db_.select(QStringLiteral(
+             "select s.stkno, s.gdsinno from GoodsStock s where s.gdsinno is not null "
+             "and not exists (select 1 from GoodsInout g where g.gdsinno = s.gdsinno)")))
+        problems << QStringLiteral("库存批次%1指向不存在的进销存记录%2").arg(r.text(QStringLiteral("stkno")), r.text(QStringLiteral("gdsinno")));
+    for (const Row &r : db_.select(QStringLiteral(
+             "select u.useno from GoodsLotUse u where not exists (select 1 from GoodsInout g where g.gdsinno = u.gdsinno) "
+             "or not exists (select 1 from GoodsStock s where s.stkno = u.stkno)")))
+        problems << QStringLiteral("批次使用记录%1指向不存在的记录").arg(r.text(QStringLiteral("useno")));
     const auto totals = compareLots(db_);
     for (auto it = totals.begin(); it != totals.end(); ++it) {
         const Totals &t = it.value();
+        if (t.lotQty.isZero() && !t.lotAmount.isZero())
+            problems << QStringLiteral("仓库[%1]物品[%2]单位[%3]库存数量为零但金额为%4")
+                            .arg(it.key().dept, it.key().goods, it.key().unit, t.lotAmount.toString());
         if (t.agrees()) continue;
         problems << QStringLiteral("仓库[%1]物品[%2]单位[%3]: 库存 %4/%5, 进销存 %6/%7")
                         .arg(it.key().dept, it.key().goods, it.key().unit, t.lotQty.toString(), t.lotAmount.toString(),
@@ -209,6 +228,13 @@ QStringList StockEngine::invariantViolations()
         const auto d = [&r](const char *c) { return r.decimal(QLatin1String(c)).rounded(4); };
         if (d("QcQty") + d("InQty") - d("OutQty") != d("QmQty") || d("QcAmount") + d("inAmount") - d("OutAmount") != d("QmAmount"))
             problems << QStringLiteral("%1月结记录仓库[%2]物品[%3]期初+入库-出库不等于期末").arg(ym, key.dept, key.goods);
+        const bool closed = !s.closedYearMonth.isEmpty() && ym <= s.closedYearMonth;
+        if (closed && !s.negativeAllowed && d("QmQty").sign() < 0)
+            problems << QStringLiteral("%1已月结,仓库[%2]物品[%3]期末数量为负数: %4")
+                            .arg(ym, key.dept, key.goods, d("QmQty").toString());
+        if (closed && d("QmQty").isZero() && !d("QmAmount").isZero())
+            problems << QStringLiteral("%1已月结,仓库[%2]物品[%3]期末数量为零但金额为%4")
+                            .arg(ym, key.dept, key.goods, d("QmAmount").toString());
         opening[ym][key] = {d("QcQty"), d("QcAmount")};
         closing[ym][key] = {d("QmQty"), d("QmAmount")};
     }

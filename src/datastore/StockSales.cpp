@@ -10,6 +10,8 @@ namespace storeroom {
 namespace {
 
 const QString kSalesKind = QStringLiteral("RsBill");
+// The sales posting window's module governs the right to post.
+const QString kSalesForm = QStringLiteral("TFmDoBatchMenu");
 
 RowSet outcome(int failed, int recipeLines)
 {
@@ -23,6 +25,7 @@ RowSet outcome(int failed, int recipeLines)
 RowSet StockEngine::doRsStockOther(const SoldLine &line)
 {
     Transaction tx(db_);
+    StockGuard::requireRight(db_, operator_, kSalesForm, StockGuard::RightRun, QStringLiteral("销售出库"));
     StockGuard::lockPeriodsShared(db_);
     const StockSettings s = StockSettings::load(db_);
     const QString billNo = QStringLiteral("RS") + line.recNo.trimmed();
@@ -80,7 +83,7 @@ RowSet StockEngine::doRsStockOther(const SoldLine &line)
     StockGuard::lockPositions(db_, positions);
     if (!s.negativeAllowed) {
         for (auto it = need.begin(); it != need.end(); ++it) {
-            if (ledger.available({it.key().dept, it.key().goods, it.key().unit}).qty < it.value()) ++failed;
+            if (ledger.available({it.key().dept, it.key().goods, it.key().unit}, line.date).qty < it.value()) ++failed;
         }
     }
     if (failed > 0) {

@@ -292,13 +292,15 @@ void TFmStockCheck::generateLines(Database &d, const QString &billNo, const QStr
     auto addLine = [&](const Row &r, bool withStock) {
         const Decimal qty = withStock ? r.decimal(QStringLiteral("Qty")) : Decimal();
         const Decimal price = withStock ? r.decimal(QStringLiteral("Price")) : Decimal();
-        d.exec(QStringLiteral("insert into StockCheckDtl (BillNo, ItemNo, Goodsid, Unit, AcQty, AcPrice, AcAmt) "
-                              "values (?, ?, ?, ?, ?, ?, ?)"),
+        // The line remembers its lot: the audit books the difference there.
+        d.exec(QStringLiteral("insert into StockCheckDtl (BillNo, ItemNo, Goodsid, Unit, AcQty, AcPrice, AcAmt, stkno) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?)"),
                {billNo, ++itemNo, r.value(QStringLiteral("Goodsid")), r.value(QStringLiteral("Unit")), qty.toVariant(),
-                price.toVariant(), (qty * price).rounded(4).toVariant()});
+                price.toVariant(), (qty * price).rounded(4).toVariant(),
+                withStock ? r.value(QStringLiteral("stkno")) : QVariant(QMetaType(QMetaType::LongLong))});
     };
     // One line per lot still holding stock (emptied lots stay in the table as history).
-    const RowSet lots = d.select(QStringLiteral("select Goodsid, Unit, Qty, Price from GoodsStock "
+    const RowSet lots = d.select(QStringLiteral("select stkno, Goodsid, Unit, Qty, Price from GoodsStock "
                                                 "where lower(Deptid) = lower(?) and Qty <> 0 order by stkno"),
                                  {deptId});
     for (const Row &r : lots) addLine(r, true);
@@ -449,7 +451,24 @@ bool TFmStockCheck::Audit(QString &sMsg)
 {
     const QString billNo = AdsMaster->text(QStringLiteral("BillNo"));
     const QString user = logon().UserID;
-    return runAudit([&](Database &d) { StockEngine(d).auditStockCheck(billNo, user); }, sMsg);
+    if (runAudit([&](Database &d) { StockEngine(d).auditStockCheck(billNo, user); }, sMsg)) return true;
+    // Stock moved since the lines were made: offer the book quantities at
+    // the count date, keeping what was counted.
+    QStringList stale;
+    try {
+        stale = StockEngine(db()).staleStockCheckLines(billNo);
+    } catch (const StoreroomError &) {
+        return false;
+    }
+    if (stale.isEmpty()
+        || MsgYesnoBox(sMsg + QStringLiteral("\r\r是否按盘点日期刷新帐面数量(保留实盘数量)?")) != MrYes)
+        return false;
+    if (!runProcedure([&](Database &d) { StockEngine(d).refreshStockCheckBook(billNo, user); }, QStringLiteral("刷新帐面数量出错!\r"),
+                      sMsg))
+        return false;
+    reloadDetail();
+    sMsg = QStringLiteral("帐面数量已刷新,请核对盘盈盘亏后再审核!");
+    return false;
 }
 
 } // namespace storeroom

@@ -1,6 +1,8 @@
 #include "Decimal.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using storeroom::Decimal;
 
@@ -58,6 +60,40 @@ TEST(Decimal, MultipliesAndDividesWithOneRounding)
     EXPECT_THROW(Decimal::divide(d("1"), d("0")), std::domain_error);
     EXPECT_EQ(d("12.5") * d("4"), d("50"));
     EXPECT_LT(d("-1"), d("0.000001"));
+}
+
+// Every operation that would leave the range refuses instead of wrapping;
+// unreadable values refuse instead of becoming zero.
+TEST(Decimal, OutOfRangeAndUnreadableValuesAreRefused)
+{
+    const Decimal big = Decimal::fromUnits(Decimal::kMaxUnits);
+    const Decimal nine = d("9000000000000");
+    const struct {
+        const char *what;
+        std::function<void()> op;
+    } table[] = {
+        {"sum", [&] { (void)(big + Decimal(1)); }},
+        {"difference", [&] { (void)(-big - Decimal(2)); }},
+        {"product", [&] { (void)Decimal::multiply(nine, d("2"), 2); }},
+        {"quotient", [&] { (void)Decimal::divide(nine, d("0.5"), 2); }},
+        {"whole number", [&] { (void)Decimal(10'000'000'000'000LL); }},
+        {"rounding up past the top", [&] { (void)big.rounded(0); }},
+        {"text", [&] { (void)Decimal::fromVariant(QVariant(QStringLiteral("18000000000000.0000"))); }},
+        {"double", [&] { (void)Decimal::fromVariant(QVariant(1.8e13)); }},
+        {"not a number", [&] { (void)Decimal::fromVariant(QVariant(QStringLiteral("12abc"))); }},
+        {"infinity", [&] { (void)Decimal::fromDouble(std::numeric_limits<double>::infinity()); }},
+    };
+    for (const auto &row : table) EXPECT_THROW(row.op(), storeroom::DecimalError) << row.what;
+    bool ok = true;
+    EXPECT_TRUE(Decimal::fromString(u"18000000000000", &ok).isZero());
+    EXPECT_FALSE(ok);
+    try {
+        (void)(big + Decimal(1));
+    } catch (const storeroom::DecimalError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("金额超出范围!"));
+    }
+    // The edge itself still works.
+    EXPECT_EQ(d("9000000000000") + d("200000000000"), d("9200000000000"));
 }
 
 } // namespace

@@ -133,6 +133,15 @@ TEST_P(AuditSequenceTest, RefusalsOfBadBillsAndDates)
     f.receipt(QStringLiteral("R6"), at(2020, 3, 1), QStringLiteral("01"), {{QStringLiteral("A"), 0, 2}});
     f.transfer(QStringLiteral("M1"), at(2020, 3, 2), QStringLiteral("01"), QStringLiteral("01"), {{QStringLiteral("A"), 1, 0}});
     f.transfer(QStringLiteral("M2"), at(2020, 3, 2), QStringLiteral("01"), QString(), {{QStringLiteral("A"), 1, 0}});
+    // An amount beyond the decimal range, as the columns would take it.
+    t->exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid) values ('R7', ?, '01')"), {at(2020, 3, 1)});
+    t->exec(QStringLiteral("insert into StockInDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) "
+                           "values ('R7', 1, 'A', 'kg', '9000000000000', '2', '18000000000000')"));
+    // Engines acting for a clerk without the repair right, and for no known operator.
+    StockEngine asClerk(t.db());
+    asClerk.setOperator(QStringLiteral("clerk"));
+    StockEngine asNobody(t.db());
+    asNobody.setOperator(QStringLiteral("nobody"));
     const struct {
         std::function<void()> call;
         const char *message;
@@ -146,7 +155,17 @@ TEST_P(AuditSequenceTest, RefusalsOfBadBillsAndDates)
         {[&] { e.auditStockMove(QStringLiteral("M1"), admin); }, "调出仓库与调入仓库不能相同!"},
         {[&] { e.auditStockMove(QStringLiteral("M2"), admin); }, "调入仓库不能为空!"},
         {[&] { e.auditInStockBill(QStringLiteral("R1"), QStringLiteral("clerk")); }, "操作员[clerk]没有审核该单据的权限!"},
-        {[&] { e.auditInStockBill(QStringLiteral("R1"), QStringLiteral("nobody")); }, "操作员[nobody]没有审核该单据的权限!"},
+        {[&] { e.auditInStockBill(QStringLiteral("R1"), QStringLiteral("nobody")); }, "操作员[nobody]不存在!"},
+        {[&] { e.auditInStockBill(QStringLiteral("R7"), admin); }, "第1项物品[A]: 金额超出范围!"},
+        {[&] { asClerk.repairStock(1, 2); }, "操作员[clerk]没有修复库存的权限!"},
+        {[&] { asClerk.reCalc(QStringLiteral("01"), QStringLiteral("A"), QStringLiteral("kg")); }, "操作员[clerk]没有重算库存的权限!"},
+        {[&] { asNobody.call(QStringLiteral("proc_ReCalc"), {QStringLiteral("01"), QStringLiteral("A"), QStringLiteral("kg")}); },
+         "操作员[nobody]不存在!"},
+        {[&] { asNobody.doRsStockOther({QStringLiteral("1"), QStringLiteral("M1"), Decimal(1), QStringLiteral("01"), at(2020, 3, 2)}); },
+         "操作员[nobody]不存在!"},
+        {[&] { asClerk.call(QStringLiteral("Proc_AuditInStockBill"), {QStringLiteral("R1"), admin}); },
+         "只能以操作员[clerk]的身份执行,不能代替操作员[admin]!"},
+        {[&] { asClerk.call(QStringLiteral("Proc_AuditInStockBill"), {QStringLiteral("R1")}); }, "操作员[clerk]没有审核该单据的权限!"},
     };
     for (const auto &row : table) EXPECT_EQ(refusalOf(row.call), QString::fromUtf8(row.message));
     // A refused audit leaves the bill unaudited.
@@ -334,6 +353,54 @@ TEST_P(AuditSequenceTest, RepairMendsThroughTheJournalAndIsIdempotent)
     EXPECT_TRUE(e.reCalc(QStringLiteral("01"), QStringLiteral("A"), QStringLiteral("kg")).isEmpty());
     EXPECT_EQ(f.ledgerSnapshot(), after);
     EXPECT_EQ(refusalOf([&] { e.repairStock(1, 1); }), QStringLiteral("该项数据只能检测,不能自动修复!"));
+}
+
+// The check finds each kind of damage planted in otherwise sound books.
+TEST_P(AuditSequenceTest, CheckReportsPlantedFaults)
+{
+    const struct {
+        const char *name;
+        std::function<void(Database &)> plant;
+        const char *finding;
+    } table[] = {
+        {"position emptied but holding value",
+         [](Database &db) {
+             db.exec(QStringLiteral("update GoodsStock set Qty = 4, Amount = 11 where Goodsid = 'A'"));
+             db.exec(QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
+                                    "select FDate, Deptid, Goodsid, Unit, -4, 2, -8, gdsinno from GoodsStock where Goodsid = 'A'"));
+         },
+         "库存数量为零但金额为3"},
+        {"closed month below zero without negative stock",
+         [](Database &db) {
+             db.exec(QStringLiteral("insert into MonthGoods (YearMth, Deptid, Goodsid, Unit, QcQty, QcAmount, InQty, inAmount, "
+                                    "OutQty, OutAmount, QmQty, QmAmount) values ('202003', '01', 'B', 'kg', 0, 0, 0, 0, 2, 4, -2, -4)"));
+             db.exec(QStringLiteral("update sysSetting set YearMth = '202003'"));
+         },
+         "202003已月结,仓库[01]物品[B]期末数量为负数: -2"},
+        {"closed month emptied but holding value",
+         [](Database &db) {
+             db.exec(QStringLiteral("insert into MonthGoods (YearMth, Deptid, Goodsid, Unit, QcQty, QcAmount, InQty, inAmount, "
+                                    "OutQty, OutAmount, QmQty, QmAmount) values ('202003', '01', 'B', 'kg', 0, 0, 2, 10, 2, 4, 0, 6)"));
+             db.exec(QStringLiteral("update sysSetting set YearMth = '202003'"));
+         },
+         "202003已月结,仓库[01]物品[B]期末数量为零但金额为6"},
+        {"lot pointing at no movement",
+         [](Database &db) { db.exec(QStringLiteral("update GoodsStock set gdsinno = 987654 where Goodsid = 'A'")); },
+         "指向不存在的进销存记录987654"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        TestDb t(backend());
+        StockFixture f(t.db());
+        f.receipt(QStringLiteral("R1"), at(2020, 3, 1), QStringLiteral("01"), {{QStringLiteral("A"), 4, 2}});
+        f.engine().auditInStockBill(QStringLiteral("R1"), QStringLiteral("admin"));
+        ASSERT_EQ(f.engine().invariantViolations(), QStringList());
+        row.plant(t.db());
+        const RowSet found = f.engine().call(QStringLiteral("Proc_CheckStock"), {});
+        QStringList texts;
+        for (const Row &r : found) texts << r.text(QStringLiteral("Problem"));
+        EXPECT_TRUE(texts.join(u'|').contains(QString::fromUtf8(row.finding))) << texts.join(u'|').toStdString();
+    }
 }
 
 TEST_P(AuditSequenceTest, LinesWithoutUnitShareOnePosition)

@@ -1,6 +1,7 @@
 #include "AccountFile.h"
 #include "EngineFixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <atomic>
@@ -126,7 +127,7 @@ TEST_P(ConcurrencyTest, KilledAdminProcessLeavesInvariantsIntact)
 #else
     TestDb t(backend());
     StockFixture f(t.db());
-    QStringList args{QStringLiteral("--home"), temporaryHome()};
+    QStringList args{QStringLiteral("--home"), temporaryHome(), QStringLiteral("--operator"), QStringLiteral("admin")};
     if (backend() == Backend::SQLite) {
         args << QStringLiteral("--db") << t.settings().database;
     } else {
@@ -185,13 +186,16 @@ TEST_P(ConcurrencyTest, AdminToolPrintsRowsAndRefusals)
     TestDb t(backend());
     StockFixture f(t.db());
     f.receipt(QStringLiteral("R1"), at(2020, 3, 1), QStringLiteral("01"), {{QStringLiteral("A"), 10, 2.5}});
-    const auto admin = [&](const QStringList &args, QString *stdErr = nullptr) {
+    const auto run = [&](const QStringList &args, QString *stdErr = nullptr) {
         QProcess p;
-        p.start(QStringLiteral(STOREROOM_ADMIN_PATH),
-                QStringList{QStringLiteral("--home"), temporaryHome(), QStringLiteral("--db"), t.settings().database} + args);
+        p.start(QStringLiteral(STOREROOM_ADMIN_PATH), QStringList{QStringLiteral("--home"), temporaryHome()} + args);
         p.waitForFinished();
         if (stdErr) *stdErr = QString::fromUtf8(p.readAllStandardError()).trimmed();
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+    };
+    const auto admin = [&](const QStringList &args, QString *stdErr = nullptr) {
+        return run(QStringList{QStringLiteral("--db"), t.settings().database, QStringLiteral("--operator"), QStringLiteral("admin")} + args,
+                   stdErr);
     };
     EXPECT_EQ(admin({QStringLiteral("proc_auditinstockbill"), QStringLiteral("R1"), QStringLiteral("admin")}).first, 0);
     const auto price = admin({QStringLiteral("Proc_GetGoodsPrice"), QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("01"), QStringLiteral("0")});
@@ -206,7 +210,78 @@ TEST_P(ConcurrencyTest, AdminToolPrintsRowsAndRefusals)
     EXPECT_EQ(err, QStringLiteral("单据[R1]已经审核,不能重复审核!"));
     EXPECT_NE(admin({QStringLiteral("NoSuchProc")}, &err).first, 0);
     EXPECT_EQ(err, QStringLiteral("没有过程[NoSuchProc]!"));
+
+    // The tool acts for --operator only, and never makes a database up.
+    f.receipt(QStringLiteral("R2"), at(2020, 3, 1), QStringLiteral("01"), {{QStringLiteral("A"), 1, 2}});
+    const QString missing = temporaryHome() + QStringLiteral("/gone.db");
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString message;
+    } table[] = {
+        {{QStringLiteral("--db"), t.settings().database, QStringLiteral("--operator"), QStringLiteral("clerk"),
+          QStringLiteral("Proc_AuditInStockBill"), QStringLiteral("R2"), QStringLiteral("admin")},
+         1, QStringLiteral("只能以操作员[clerk]的身份执行,不能代替操作员[admin]!")},
+        {{QStringLiteral("--db"), t.settings().database, QStringLiteral("--operator"), QStringLiteral("clerk"),
+          QStringLiteral("Proc_AuditInStockBill"), QStringLiteral("R2")},
+         1, QStringLiteral("操作员[clerk]没有审核该单据的权限!")},
+        {{QStringLiteral("--db"), t.settings().database, QStringLiteral("--operator"), QStringLiteral("nobody"),
+          QStringLiteral("Proc_RepairStock"), QStringLiteral("1"), QStringLiteral("2")},
+         1, QStringLiteral("操作员[nobody]不存在!")},
+        {{QStringLiteral("--db"), missing, QStringLiteral("--operator"), QStringLiteral("admin"), QStringLiteral("Proc_CheckStock")},
+         1, QStringLiteral("数据库文件[%1]不存在!").arg(missing)},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.args.join(u' ').toStdString());
+        EXPECT_EQ(run(row.args, &err).first, row.exitCode);
+        EXPECT_EQ(err, row.message); // the whole of stderr: no driver or Qt noise
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(run({QStringLiteral("--db"), t.settings().database, QStringLiteral("Proc_CheckStock")}).first, 2); // no --operator
+    EXPECT_EQ(t->scalar(QStringLiteral("select bTrans from StockIn where BillNo = 'R2'")).toInt(), 0);
 #endif
+}
+
+// The check sees one picture of the books while other workstations audit.
+TEST_P(ConcurrencyTest, CheckDuringAuditsReportsNothing)
+{
+    if (backend() != Backend::PostgreSQL) GTEST_SKIP() << "SQLite serialises every writer";
+    TestDb t(backend());
+    StockFixture f(t.db());
+    for (int i = 0; i < 40; ++i) {
+        f.receipt(QStringLiteral("R%1").arg(i), at(2020, 3, 1 + i % 5), QStringLiteral("01"),
+                  {{QStringLiteral("A"), 10, 2.0 + i % 3}, {QStringLiteral("B"), 5, 1}});
+        f.issue(QStringLiteral("I%1").arg(i), at(2020, 3, 10), QStringLiteral("01"), {{QStringLiteral("B"), 3, 0}, {QStringLiteral("A"), 7, 0}});
+    }
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w) {
+        writers.emplace_back([&, w] {
+            auto db = t.connect();
+            StockEngine e(*db);
+            std::mt19937 rng(w + 11);
+            while (!done) {
+                const int i = int(rng() % 40);
+                try {
+                    switch (rng() % 4) {
+                    case 0: e.auditInStockBill(QStringLiteral("R%1").arg(i), QStringLiteral("admin")); break;
+                    case 1: e.unAuditInStockBill(QStringLiteral("R%1").arg(i), QStringLiteral("admin")); break;
+                    case 2: e.auditStockOutBill(QStringLiteral("I%1").arg(i), QStringLiteral("admin")); break;
+                    default: e.unAuditOutStockBill(QStringLiteral("I%1").arg(i), QStringLiteral("admin")); break;
+                    }
+                } catch (const Refusal &) {
+                }
+            }
+        });
+    }
+    int problems = 0;
+    for (int n = 0; n < 60; ++n) {
+        problems += f.engine().invariantViolations().size();
+        problems += f.engine().repairStock(0, 0).size();
+    }
+    done = true;
+    for (auto &th : writers) th.join();
+    EXPECT_EQ(problems, 0);
 }
 
 STOREROOM_ALL_BACKENDS(ConcurrencyTest);

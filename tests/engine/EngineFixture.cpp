@@ -11,8 +11,9 @@ QDateTime at(int y, int m, int d, int h, int min)
 
 namespace {
 
-const char *const kForms[] = {"TFmStockIn", "TFmStockOut", "TFmStockMove", "TFmStockQum", "TFmStockCheck",
-                              "TFmStockRtn", "TFmStockBack", "TFmQuote", "TFmMonthFoot"};
+const char *const kForms[] = {"TFmStockIn",    "TFmStockOut",   "TFmStockMove", "TFmStockQum",
+                              "TFmStockCheck", "TFmStockRtn",   "TFmStockBack", "TFmQuote",
+                              "TFmMonthFoot",  "TFmRepairDb",   "TFmDoBatchMenu"};
 
 QString dec(const QVariant &v)
 {
@@ -23,6 +24,8 @@ QString dec(const QVariant &v)
 
 void StockFixture::ensureRights(Database &db)
 {
+    if (db.scalar(QStringLiteral("select count(*) from Operator where lower(Userid) = 'clerk'")).toInt() == 0)
+        db.exec(QStringLiteral("insert into Operator (Userid, passwd, Creater) values ('clerk', '', 'admin')"));
     int next = 9000;
     for (const char *form : kForms) {
         const QString name = QLatin1String(form);
@@ -136,11 +139,30 @@ void StockFixture::stocktake(const QString &billNo, const QDateTime &date, const
     int item = 0;
     for (const Count &c : lines) {
         const QVariant counted = c.counted ? Decimal::fromDouble(*c.counted).toVariant() : QVariant(QMetaType(QMetaType::QString));
-        db_.exec(QStringLiteral("insert into StockCheckDtl (BillNo, ItemNo, Goodsid, Unit, AcQty, AcPrice, FactQty, FactPrice) "
-                                "values (?, ?, ?, 'kg', ?, ?, ?, ?)"),
+        db_.exec(QStringLiteral("insert into StockCheckDtl (BillNo, ItemNo, Goodsid, Unit, AcQty, AcPrice, FactQty, FactPrice, stkno) "
+                                "values (?, ?, ?, 'kg', ?, ?, ?, ?, ?)"),
                  {billNo, ++item, c.goods, Decimal::fromDouble(c.book).toVariant(), Decimal::fromDouble(c.price).toVariant(),
-                  counted, Decimal::fromDouble(c.price).toVariant()});
+                  counted, Decimal::fromDouble(c.price).toVariant(),
+                  c.lot ? QVariant(c.lot) : QVariant(QMetaType(QMetaType::LongLong))});
     }
+}
+
+qlonglong StockFixture::lotAt(const QString &dept, const QString &goods, double price)
+{
+    return db_.scalar(QStringLiteral("select stkno from GoodsStock where Deptid = ? and Goodsid = ? and Price = ? and Qty <> 0 "
+                                     "order by stkno limit 1"),
+                      {dept, goods, Decimal::fromDouble(price).toVariant()}).toLongLong();
+}
+
+QStringList StockFixture::journal(const QString &dept, const QString &goods)
+{
+    QStringList out;
+    for (const Row &r : db_.select(QStringLiteral("select inoutid, Qty, costAmt from GoodsInout where Deptid = ? and Goodsid = ? "
+                                                  "order by gdsinno"),
+                                   {dept, goods}))
+        out << QStringLiteral("%1 %2 %3").arg(r.text(QStringLiteral("inoutid")), Decimal::fromVariant(r.value(1)).toString(-1),
+                                              Decimal::fromVariant(r.value(2)).toString(-1));
+    return out;
 }
 
 QStringList StockFixture::lots(const QString &dept, const QString &goods)

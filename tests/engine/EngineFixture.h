@@ -52,11 +52,16 @@ public:
         double book;
         std::optional<double> counted;
         double price;
+        qlonglong lot = 0; // the lot the line was made from (0: none recorded)
     };
     void stocktake(const QString &billNo, const QDateTime &date, const QString &dept, const QVector<Count> &lines);
 
     // Lots of a position in issue order as "qty@price=amount" texts.
     QStringList lots(const QString &dept, const QString &goods);
+    // The first lot holding stock at `price`.
+    qlonglong lotAt(const QString &dept, const QString &goods, double price);
+    // Movements of a position as "kind qty cost" texts, oldest first.
+    QStringList journal(const QString &dept, const QString &goods);
     Decimal stockQty(const QString &dept, const QString &goods);
     Decimal stockAmount(const QString &dept, const QString &goods);
     // Everything the engine writes, in a comparable text form.

@@ -507,9 +507,11 @@ TEST_P(IssueBillsTest, TheEngineRefusesReturnsItCannotBook)
         int bill; // index into returnCases()
         const char *qty, *refusal;
     };
+    // A negative line is goods moving the other way: it audits, and its
+    // un-audit leaves the lots as they were (no refusal expected: nullptr).
     const Case cases[] = {
-        {0, "0", "数量必须大于零"}, {0, "-2", "数量必须大于零"}, {0, "10.5", "库存不足"},
-        {1, "0", "数量必须大于零"}, {1, "-2", "数量必须大于零"},
+        {0, "0", "数量不能为零"}, {0, "-2", nullptr}, {0, "10.5", "库存不足"},
+        {1, "0", "数量不能为零"}, {1, "-2", nullptr},
     };
     const QList<ReturnCase> bills = returnCases();
     for (const Case &c : cases) {
@@ -528,6 +530,15 @@ TEST_P(IssueBillsTest, TheEngineRefusesReturnsItCannotBook)
                   dec(c.qty))
             << bill.name;
         audit(form);
+        if (!c.refusal) {
+            EXPECT_EQ(scripted->lastMessage(), str("审核成功!")) << bill.name << " " << c.qty;
+            EXPECT_EQ(audited(t, QString::fromLatin1(bill.table), billNo), 1);
+            audit(form, true);
+            EXPECT_EQ(scripted->lastMessage(), str("反审核成功!")) << bill.name << " " << c.qty;
+            EXPECT_EQ(lots(t, "01", "A100"), QStringLiteral("10.00@2.00"));
+            delete form;
+            continue;
+        }
         EXPECT_TRUE(scripted->lastMessage().startsWith(str("审核出错!\r"))) << bill.name << " " << c.qty;
         EXPECT_TRUE(scripted->lastMessage().contains(str(c.refusal))) << bill.name << " " << c.qty << ": "
                                                                       << scripted->lastMessage().toStdString();

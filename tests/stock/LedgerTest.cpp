@@ -120,7 +120,8 @@ TEST_P(LedgerTest, ClosingReopeningAndTrialRows)
     fx.receipt(QStringLiteral("R2"), at(2020, 6, 1, 8, 0), QStringLiteral("01"), {{QStringLiteral("A"), 5, 3}});
     e.auditInStockBill(QStringLiteral("R1"), QStringLiteral("admin"));
     e.auditInStockBill(QStringLiteral("R2"), QStringLiteral("admin"));
-    fx.issue(QStringLiteral("S1"), at(2020, 5, 20), QStringLiteral("01"), {{QStringLiteral("A"), 4, 0}});
+    // The issue comes after the receipt it draws on (an issue sees only lots received by its date).
+    fx.issue(QStringLiteral("S1"), at(2020, 5, 31, 23, 30), QStringLiteral("01"), {{QStringLiteral("A"), 4, 0}});
     fx.departmentReturn(QStringLiteral("B1"), at(2020, 5, 21), QStringLiteral("01"), {{QStringLiteral("A"), 1, 2}});
 
     QPointer<TFmMonthFoot> form = open<TFmMonthFoot>(*w, "stockmgr.bpl;TFmMonthFoot");
@@ -145,7 +146,7 @@ TEST_P(LedgerTest, ClosingReopeningAndTrialRows)
     ASSERT_TRUE(form);
     scripted->clear();
     form->ActMonthFoot->trigger();
-    EXPECT_EQ(scripted->lastMessage(), kListHead + QStringLiteral("2020-05-20  出库单号: [S1]没有审核...\r") + kListTail);
+    EXPECT_EQ(scripted->lastMessage(), kListHead + QStringLiteral("2020-05-31  出库单号: [S1]没有审核...\r") + kListTail);
     EXPECT_TRUE(t->scalar(QStringLiteral("select YearMth from sysSetting")).isNull());
 
     e.auditStockOutBill(QStringLiteral("S1"), QStringLiteral("admin"));
