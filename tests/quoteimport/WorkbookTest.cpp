@@ -34,6 +34,35 @@ FixtureSheet priceSheet()
     return s;
 }
 
+QVector<QPair<QString, QByteArray>> handMadeEntries()
+{
+    // Some exporters leave out r= attributes and write rich-text runs and phonetic hints.
+    const QByteArray workbook =
+        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><workbookPr date1904=\"1\"/>"
+        "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId7\" Type=\"worksheet\" Target=\"/xl/worksheets/data.xml\"/></Relationships>";
+    const QByteArray shared =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><r><t>鸡</t></r><r><t xml:space=\"preserve\"> 蛋</t></r><rPh><t>ji</t></rPh></si></sst>";
+    const QByteArray styles =
+        "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"[Red]&quot;yes&quot;0.00\"/><numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs></styleSheet>";
+    const QByteArray sheet =
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>12.5</v></c><c s=\"2\"><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>inline</t></is></c><c t=\"str\"><f>A1</f><v>公式</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
+        "</sheetData></worksheet>";
+    return {{QStringLiteral("xl/workbook.xml"), workbook},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+            {QStringLiteral("xl/sharedStrings.xml"), shared},
+            {QStringLiteral("xl/styles.xml"), styles},
+            {QStringLiteral("xl/worksheets/data.xml"), sheet}};
+}
+
 TEST_F(WorkbookTest, XlsxCellsReadAsTheSpreadsheetShowsThem)
 {
     for (bool inlineStrings : {false, true}) {
@@ -80,31 +109,7 @@ TEST_F(WorkbookTest, XlsxCellsReadAsTheSpreadsheetShowsThem)
 
 TEST_F(WorkbookTest, HandMadeXlsxWithoutCellReferencesAndWithRichText)
 {
-    // Some exporters leave out r= attributes and write rich-text runs and phonetic hints.
-    const QByteArray workbook =
-        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><workbookPr date1904=\"1\"/>"
-        "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
-    const QByteArray rels =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId7\" Type=\"worksheet\" Target=\"/xl/worksheets/data.xml\"/></Relationships>";
-    const QByteArray shared =
-        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<si><r><t>鸡</t></r><r><t xml:space=\"preserve\"> 蛋</t></r><rPh><t>ji</t></rPh></si></sst>";
-    const QByteArray styles =
-        "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"[Red]&quot;yes&quot;0.00\"/><numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
-        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs></styleSheet>";
-    const QByteArray sheet =
-        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-        "<row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>12.5</v></c><c s=\"2\"><v>0</v></c></row>"
-        "<row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>inline</t></is></c><c t=\"str\"><f>A1</f><v>公式</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
-        "</sheetData></worksheet>";
-    writeZip(file(QStringLiteral("hand.xlsx")), {{QStringLiteral("xl/workbook.xml"), workbook},
-                                                  {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
-                                                  {QStringLiteral("xl/sharedStrings.xml"), shared},
-                                                  {QStringLiteral("xl/styles.xml"), styles},
-                                                  {QStringLiteral("xl/worksheets/data.xml"), sheet}});
+    writeZip(file(QStringLiteral("hand.xlsx")), handMadeEntries());
     const WorksheetData s = Workbook::open(file(QStringLiteral("hand.xlsx")))->sheetByNumber(1);
     EXPECT_EQ(s.text(1, 1), QStringLiteral("鸡 蛋"));
     EXPECT_EQ(s.text(1, 2), QStringLiteral("12.5"));        // colour and literal are no date
@@ -194,6 +199,38 @@ TEST_F(WorkbookTest, FilesThatCannotBeReadGiveAChineseMessage)
     EXPECT_THROW(Workbook::open(file(QStringLiteral("other.xlsx"))), WorkbookError);
 }
 
+// Opens every sheet; a refusal must carry a message.
+bool readsOrRefuses(const QString &path)
+{
+    try {
+        auto wb = Workbook::open(path);
+        for (int i = 0; i < wb->sheetNames().size(); ++i) wb->sheet(i);
+        return true;
+    } catch (const WorkbookError &e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        return false;
+    }
+}
+
+QByteArray mutated(QByteArray bytes, QRandomGenerator &random, int round)
+{
+    switch (round % 4) {
+    case 0: bytes.truncate(int(random.bounded(bytes.size()))); break;
+    case 1:
+        for (int k = 0; k < 1 + round % 7; ++k) bytes[int(random.bounded(bytes.size()))] = char(random.bounded(256));
+        break;
+    case 2: bytes.insert(int(random.bounded(bytes.size())), QByteArray(int(random.bounded(4096)), 'x')); break;
+    default: {
+        // Swap a slice with bytes from elsewhere in the file.
+        const int at = int(random.bounded(bytes.size()));
+        const int from = int(random.bounded(bytes.size()));
+        const int n = int(std::min<qsizetype>(random.bounded(64), std::min(bytes.size() - at, bytes.size() - from)));
+        bytes.replace(at, n, bytes.mid(from, n));
+    }
+    }
+    return bytes;
+}
+
 TEST_F(WorkbookTest, MutatedWorkbooksGiveRowsOrAMessage)
 {
     writeXlsx(file(QStringLiteral("seed.xlsx")), {priceSheet()});
@@ -201,25 +238,27 @@ TEST_F(WorkbookTest, MutatedWorkbooksGiveRowsOrAMessage)
     QRandomGenerator random(20261214);
     const QString path = file(QStringLiteral("mutant.xlsx"));
     int refused = 0;
-    for (int round = 0; round < 400; ++round) {
-        QByteArray bytes = seed;
-        switch (round % 3) {
-        case 0: bytes.truncate(int(random.bounded(bytes.size()))); break;
-        case 1:
-            for (int k = 0; k < 1 + round % 7; ++k) bytes[int(random.bounded(bytes.size()))] = char(random.bounded(256));
-            break;
-        default: bytes.insert(int(random.bounded(bytes.size())), QByteArray(int(random.bounded(4096)), 'x'));
-        }
-        writeBytes(path, bytes);
-        try {
-            auto wb = Workbook::open(path);
-            for (int i = 0; i < wb->sheetNames().size(); ++i) wb->sheet(i);
-        } catch (const WorkbookError &e) {
-            EXPECT_FALSE(e.message().isEmpty());
-            ++refused;
-        }
+    // Damage to the archive itself.
+    for (int round = 0; round < 1000; ++round) {
+        writeBytes(path, mutated(seed, random, round));
+        if (!readsOrRefuses(path)) ++refused;
     }
     EXPECT_GT(refused, 0);
+    // Damage to the XML inside an intact archive, cells twice the spreadsheet's 32,767-character limit, odd encodings.
+    const auto entries = handMadeEntries();
+    for (int round = 0; round < 1000; ++round) {
+        auto copy = entries;
+        const int victim = 1 + int(random.bounded(copy.size() - 1));
+        switch (round % 5) {
+        case 0: copy[victim].second = copy[victim].second.left(int(random.bounded(copy[victim].second.size()))); break;
+        case 1: copy[victim].second.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"GBK\"?>"); break;
+        case 2: copy[4].second.replace("inline", QByteArray(64 * 1024, 'W')); break;
+        case 3: copy[4].second.replace("C3", random.bounded(2) ? QByteArray("XFE99") : QByteArray("A99999999")); break;
+        default: copy[victim].second = mutated(copy[victim].second, random, round);
+        }
+        writeZip(path, copy);
+        readsOrRefuses(path);
+    }
 }
 
 } // namespace
