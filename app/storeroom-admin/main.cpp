@@ -2,6 +2,7 @@
 #include "AccountFile.h"
 #include "AppHome.h"
 #include "Database.h"
+#include "ImportQuoteCommand.h"
 #include "StockEngine.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ namespace {
 int usage(QTextStream &err)
 {
     err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) [--operator ID] PROCEDURE [ARG...]\n"
-        << "过程: " << StockEngine::procedureNames().join(QStringLiteral(", ")) << "\n";
+        << "过程: " << StockEngine::procedureNames().join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all)\n";
     err.flush();
     return 2;
 }
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
             settings = accounts.read(account).connection();
         }
         auto db = Database::open(settings);
+        if (procedure == QLatin1String("import-quote")) return runImportQuote(*db, op, args, out, err);
         StockEngine engine(*db);
         engine.setOperator(op);
         const RowSet rows = engine.call(procedure, args);

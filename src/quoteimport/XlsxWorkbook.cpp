@@ -276,7 +276,11 @@ private:
         if (!hasValue) return;
         WorkbookCell cell = makeCell(type, style, raw, inlineText);
         if (cell.kind == WorkbookCell::Kind::Empty) return;
-        if (data.rows.size() < r) data.rows.resize(r);
+        if (data.rows.size() < r) {
+            // Grow geometrically: resize alone would copy the rows again for every new row.
+            if (data.rows.capacity() < r) data.rows.reserve(std::max<qsizetype>(r, 2 * data.rows.capacity()));
+            data.rows.resize(r);
+        }
         auto &cells = data.rows[r - 1];
         if (cells.size() < c) cells.resize(c);
         cells[c - 1] = std::move(cell);
