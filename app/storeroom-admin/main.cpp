@@ -3,6 +3,7 @@
 #include "AccountFile.h"
 #include "AppHome.h"
 #include "Database.h"
+#include "ImportQuoteCommand.h"
 #include "PrintCommand.h"
 #include "StockEngine.h"
 #include "StockPurchase.h"
@@ -20,7 +21,7 @@ namespace {
 int usage(QTextStream &err)
 {
     err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) --operator ID PROCEDURE [ARG...]\n"
-        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << "\n";
+        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all)\n";
     err.flush();
     return 2;
 }
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
         }
         requireDatabaseFile(settings);
         auto db = Database::open(settings);
+        if (procedure == QLatin1String("import-quote")) return runImportQuote(*db, op, args, out, err);
         StockEngine engine(*db);
         engine.setOperator(op);
         // Purchase orders as receipts and payments change them.
