@@ -307,6 +307,14 @@ TEST_P(PurchaseTest, ReceiptsAndPaymentsBookTheirOrderWithoutAWindow)
     EXPECT_THROW(purchase.auditReceipt(QStringLiteral("RK1"), QStringLiteral("admin"), true), Refusal);
     EXPECT_EQ(Decimal::fromVariant(order(t, "CG1", "PurQty")), dec("2"));
 
+    // Acting for one operator: naming another is refused, an unknown one may not pay.
+    EXPECT_THROW(purchase.call(QStringLiteral("Proc_unAuditInStockBillOrder"), {QStringLiteral("RK1"), QStringLiteral("admin")},
+                               scripted->fixedNow, QStringLiteral("nobody")),
+                 Refusal);
+    EXPECT_THROW(purchase.call(QStringLiteral("Proc_PayPurchase"), {QStringLiteral("CG1")}, scripted->fixedNow, QStringLiteral("nobody")),
+                 Refusal);
+    EXPECT_EQ(order(t, "CG1", "iPayState").toInt(), 0);
+
     // Paid once, refused the second time.
     purchase.call(QStringLiteral("Proc_PayPurchase"), {QStringLiteral("CG1")}, scripted->fixedNow);
     EXPECT_EQ(order(t, "CG1", "iPayState").toInt(), 1);
