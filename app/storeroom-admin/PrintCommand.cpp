@@ -2,7 +2,7 @@
 // slot's chosen template (or the shipped default), for batch printing and mail.
 #include "PrintCommand.h"
 
-#include "AccountFile.h"
+#include "AdminConnection.h"
 #include "AppHome.h"
 #include "BillPrint.h"
 #include "Database.h"
@@ -103,18 +103,7 @@ int runPrintCommand(int argc, char **argv)
         return 2;
     }
     try {
-        ConnectionSettings settings;
-        if (!file.isEmpty()) {
-            settings.database = file;
-        } else {
-            AccountFile accounts(AppHome::file(QStringLiteral("Account.sys")));
-            if (!accounts.contains(account)) {
-                err << QStringLiteral("帐套[%1]不存在!").arg(account) << "\n";
-                return 1;
-            }
-            settings = accounts.read(account).connection();
-        }
-        auto db = Database::open(settings);
+        auto db = Database::open(adminConnection(account, file));
         ReportInput input = BillPrint::load(*db, *kind, positional[2]);
         input.variables.append({QStringLiteral("USERID"), op});
         if (const auto name = db->selectOne(QStringLiteral("select EmpCName from Employees where lower(EmpNo) = lower(?)"), {op}))
@@ -127,6 +116,9 @@ int runPrintCommand(int argc, char **argv)
     } catch (const Refusal &e) {
         err << e.message() << "\n";
         return 1;
+    } catch (const DbError &e) {
+        err << databaseMessage(e.message()) << "\n";
+        return 3;
     } catch (const StoreroomError &e) {
         err << e.message() << "\n";
         return 3;

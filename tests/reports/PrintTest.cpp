@@ -7,6 +7,7 @@
 #include "TestDb.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -183,6 +184,17 @@ TEST_P(PrintTest, AdminPrintCommandWritesThePdfAndInstallsTheDefault)
         {{}, 2},                                                                                     // no --pdf
     };
     for (const auto &r : refusals) EXPECT_EQ(run(r.args).first, r.code) << r.args.join(u' ').toStdString();
+
+    // A missing database file is refused and not created empty.
+    const QString missing = home.filePath(QStringLiteral("gone.db"));
+    QProcess p;
+    p.start(QStringLiteral(STOREROOM_ADMIN_PATH),
+            QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--db"), missing, QStringLiteral("print"), QStringLiteral("StockOut"),
+                        billNo, QStringLiteral("--pdf"), pdf});
+    p.waitForFinished(120000);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("不存在")));
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST_P(PrintTest, UnknownBillIsRefused)

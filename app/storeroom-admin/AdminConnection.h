@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+
+namespace storeroom {
+
+// The connection of the account set named by --account (its "Account.sys"
+// entry) or --db (an SQLite file). Throws Refusal for an unknown account set
+// and for an SQLite database file that is missing: like the client, the tool
+// never leaves an empty database behind.
+ConnectionSettings adminConnection(const QString &account, const QString &file);
+
+// A database failure in Chinese, the driver's own text after it.
+QString databaseMessage(const QString &driverText);
+
+} // namespace storeroom
