@@ -1,4 +1,5 @@
 #include "AccountForms.h"
+#include "AdminWidgets.h"
 
 #include "AccountSetBuilder.h"
 #include "AccountSets.h"
@@ -22,13 +23,6 @@
 namespace storeroom {
 
 namespace {
-
-QPushButton *button(QWidget *parent, const QString &text, const QString &name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 bool isPostgres(const QString &driver)
 {

@@ -1,4 +1,5 @@
 #include "OperatorForms.h"
+#include "AdminWidgets.h"
 
 #include "Database.h"
 #include "ICommonFunction.h"
@@ -33,13 +34,6 @@ namespace {
 constexpr int kCodeRole = Qt::UserRole;
 constexpr int kBitRole = Qt::UserRole + 1;
 constexpr int kModuleRole = Qt::UserRole + 2;
-
-QPushButton *button(QWidget *parent, const QString &text, const QString &name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QLineEdit *passwordEdit(QWidget *parent, const QString &name)
 {

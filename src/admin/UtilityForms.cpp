@@ -1,4 +1,5 @@
 #include "UtilityForms.h"
+#include "AdminWidgets.h"
 
 #include "Database.h"
 #include "ICommonFunction.h"
@@ -32,13 +33,6 @@ QLineEdit *maskedEdit(QWidget *parent, const QString &name)
     e->setStyleSheet(QStringLiteral("lineedit-password-character: 35;")); // "#"
     e->setMaxLength(64);
     return e;
-}
-
-QPushButton *button(QWidget *parent, const QString &text, const QString &name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 } // namespace
