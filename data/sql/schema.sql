@@ -595,6 +595,8 @@ create index ix_GoodsStock_goods on GoodsStock (Goodsid);
 -- Lots still holding stock, in issue order (emptied lots stay in the table).
 create index ix_GoodsStock_open on GoodsStock (Deptid, Goodsid, Unit, FDate, stkno) where Qty <> 0;
 create index ix_GoodsStock_move on GoodsStock (gdsinno);
+-- Zero-quantity lots still holding value (the checks and the stock sums read them).
+create index ix_GoodsStock_stranded on GoodsStock (stkno) where Qty = 0 and Amount <> 0;
 
 create table GoodsInout (
   gdsinno @IDENTITY@,

@@ -35,11 +35,38 @@ public:
     // in and out. `extraWhere` and `params` narrow the movements (alias g
     // for GoodsInout, gd for Goods). With directInOut, movements without
     // stock effect count both as in and as out.
+    // The opening starts from the closing balances of the last closed month
+    // ending by `begin` (MonthGoods) when the narrowing names only positions
+    // and goods; the result equals journalBalances().
     QMap<PositionKey, Balance> balances(const QDateTime &begin, const QDateTime &end,
                                         const QString &extraWhere = {}, const QVariantList &params = {},
                                         bool directInOut = false);
+    // The same summed over the whole journal, whatever the narrowing.
+    QMap<PositionKey, Balance> journalBalances(const QDateTime &begin, const QDateTime &end,
+                                               const QString &extraWhere = {}, const QVariantList &params = {},
+                                               bool directInOut = false);
+    // Stock now, summed from the lots (opening = lot totals; alias g for
+    // GoodsStock, gd for Goods). Equals balances(t, t) for any t after the
+    // newest movement while the ledger's invariants hold.
+    QMap<PositionKey, Balance> lotBalances(const QString &extraWhere = {}, const QVariantList &params = {});
+    // True when some movement is dated at or after `moment`.
+    bool hasMovementsFrom(const QDateTime &moment);
+
+    // True when `extraWhere` names no journal column but the position's
+    // (g.Deptid, g.Goodsid, g.Unit) and the goods' (gd.*), so that it also
+    // narrows MonthGoods and GoodsStock.
+    static bool narrowsPositionsOnly(const QString &extraWhere);
 
 private:
+    struct ClosedBase {
+        QString yearMonth;
+        QDateTime end;
+    };
+    // The last closed month ending by `before` whose balances are on file.
+    std::optional<ClosedBase> closedBaseBefore(const QDateTime &before);
+    void addMovements(QMap<PositionKey, Balance> &out, const QDateTime &from, const QDateTime &begin,
+                      const QDateTime &end, const QString &extraWhere, const QVariantList &params, bool directInOut);
+
     Database &db_;
 };
 

@@ -1,6 +1,7 @@
 #include "AccountingPeriod.h"
 #include "StockEngine.h"
 #include "StockJournal.h"
+#include "StockRows.h"
 
 namespace storeroom {
 
@@ -81,19 +82,26 @@ void StockEngine::monthFoot(const QString &yearMonth, bool close, const QString 
 
     // Trial rows of later periods never outlive a new result.
     db_.exec(QStringLiteral("delete from MonthGoods where YearMth >= ?"), {ym});
+    // The opening is the last closed month's closing (the month before this
+    // one) plus nothing in between; only this period's movements are read.
     const auto balances = StockJournal(db_).balances(period.begin, period.end);
     if (close && !s.negativeAllowed) requireNoNegativeBalance(ym, balances);
+    QVector<QVariantList> rows;
+    rows.reserve(balances.size());
     for (auto it = balances.begin(); it != balances.end(); ++it) {
         const Balance &b = it.value();
         const Decimal qmQty = b.qmQty();
         const Decimal price = qmQty.isZero() ? Decimal() : Decimal::divide(b.qmAmount(), qmQty, s.priceDecimals);
-        db_.exec(QStringLiteral("insert into MonthGoods (YearMth, Deptid, Goodsid, Unit, Price, QcQty, QcAmount, "
-                                "InQty, inAmount, OutQty, OutAmount, QmQty, QmAmount) "
-                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {ym, it.key().dept, it.key().goods, it.key().unit, price.toVariant(), b.qcQty.toVariant(),
-                  b.qcAmount.toVariant(), b.inQty.toVariant(), b.inAmount.toVariant(), b.outQty.toVariant(),
-                  b.outAmount.toVariant(), qmQty.toVariant(), b.qmAmount().toVariant()});
+        rows.append({ym, it.key().dept, it.key().goods, it.key().unit, price.toVariant(), b.qcQty.toVariant(),
+                     b.qcAmount.toVariant(), b.inQty.toVariant(), b.inAmount.toVariant(), b.outQty.toVariant(),
+                     b.outAmount.toVariant(), qmQty.toVariant(), b.qmAmount().toVariant()});
     }
+    insertRows(db_, QStringLiteral("MonthGoods"),
+               {QStringLiteral("YearMth"), QStringLiteral("Deptid"), QStringLiteral("Goodsid"), QStringLiteral("Unit"),
+                QStringLiteral("Price"), QStringLiteral("QcQty"), QStringLiteral("QcAmount"), QStringLiteral("InQty"),
+                QStringLiteral("inAmount"), QStringLiteral("OutQty"), QStringLiteral("OutAmount"), QStringLiteral("QmQty"),
+                QStringLiteral("QmAmount")},
+               rows);
     if (close) {
         db_.exec(QStringLiteral("update sysSetting set YearMth = ?, ChkOutDate = ?"),
                  {ym, AccountingPeriod::closingDate(ym, s.closingDay)});

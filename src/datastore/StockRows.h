@@ -16,4 +16,8 @@ private:
     std::shared_ptr<QHash<QString, int>> index_;
 };
 
+// Writes rows of one table with multi-row inserts, a few hundred rows per
+// statement, in the order given (work tables and month balances).
+void insertRows(Database &db, const QString &table, const QStringList &columns, const QVector<QVariantList> &rows);
+
 } // namespace storeroom
