@@ -4,6 +4,7 @@
 #include "StockTypes.h"
 
 #include <QRegularExpression>
+#include <set>
 
 namespace storeroom {
 
@@ -37,61 +38,96 @@ bool StockJournal::narrowsPositionsOnly(const QString &extraWhere)
     return !journalColumn.match(rest).hasMatch() && !rest.contains(QRegularExpression(QStringLiteral("\\bk\\b")));
 }
 
-std::optional<StockJournal::ClosedBase> StockJournal::closedBaseBefore(const QDateTime &before)
+std::optional<StockJournal::ClosedBase> StockJournal::closedBaseNear(const QDateTime &moment)
 {
-    const auto setting = db_.selectOne(QStringLiteral("select YearMth, ChkoutDay from sysSetting order by SysId limit 1"));
+    const auto setting =
+        db_.selectOne(QStringLiteral("select YearMth, ChkoutDay, StartDate from sysSetting order by SysId limit 1"));
     if (!setting) return std::nullopt;
     QString ym = setting->text(QStringLiteral("YearMth")).trimmed();
     const int closingDay = int(setting->integer(QStringLiteral("ChkoutDay")));
+    // Closing begins with the month of the start date.
+    const QDateTime start = setting->dateTime(QStringLiteral("StartDate"));
+    const QString first = start.isValid() ? start.toString(QStringLiteral("yyyyMM")) : QString();
     if (!AccountingPeriod::isValidYearMonth(ym)) return std::nullopt;
     // Closed months stay closed: nothing dated before their end is booked
-    // or taken back, so their closing balances are the journal's sums.
-    for (int step = 0; step < 1200; ++step) {
+    // or taken back, so their closing balances are the journal's sums. The
+    // closed month ending nearest to `moment` leaves the fewest movements.
+    std::optional<ClosedBase> best;
+    qint64 bestDistance = 0;
+    for (int step = 0; step < 1200 && AccountingPeriod::isValidYearMonth(ym) && ym >= first; ++step) {
         const QDateTime end = AccountingPeriod::of(ym, closingDay).end;
-        if (end <= before) {
-            // Uses ix_MonthGoods (YearMth, ...): one index probe.
-            if (!db_.selectOne(QStringLiteral("select 1 from MonthGoods where YearMth = ? limit 1"), {ym}))
-                return std::nullopt;
-            return ClosedBase{ym, end};
+        const qint64 distance = std::abs(end.secsTo(moment));
+        if (!best || distance < bestDistance) {
+            best = ClosedBase{ym, end};
+            bestDistance = distance;
         }
+        if (end <= moment) break; // earlier months end farther away
         ym = AccountingPeriod::previous(ym);
-        if (!AccountingPeriod::isValidYearMonth(ym)) break;
     }
-    return std::nullopt;
+    // Uses ix_MonthGoods (YearMth, ...): one index probe. A month without
+    // rows (nothing booked by then, or history from elsewhere) is no base.
+    if (!best || !db_.selectOne(QStringLiteral("select 1 from MonthGoods where YearMth = ? limit 1"), {best->yearMonth}))
+        return std::nullopt;
+    return best;
 }
 
-void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const QDateTime &from, const QDateTime &begin,
-                                const QDateTime &end, const QString &extraWhere, const QVariantList &params,
-                                bool directInOut)
+void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::optional<ClosedBase> &base,
+                                const QDateTime &begin, const QDateTime &end, const QString &extraWhere,
+                                const QVariantList &params, bool directInOut)
 {
-    QVariantList all{begin};
-    if (from.isValid()) all << from;
-    all << end;
+    // Buckets: 0 before the period, 1 in it, 2 after it. With a base the
+    // movements between its end and the period are read, and those before
+    // its end (flag "inbase") are already in its balances.
+    QVariantList all{begin, end};
+    QString range = QStringLiteral("g.Fdate < ?");
+    if (base) {
+        all << base->end << std::min(begin, base->end) << std::max(end, base->end);
+        range = QStringLiteral("g.Fdate >= ? and g.Fdate < ?");
+    } else {
+        all << end;
+    }
     all += params;
     // With a lower bound the date range reads ix_GoodsInout_date (Fdate), so
-    // the work follows the movements since the base, not the whole journal
-    // (checked with EXPLAIN QUERY PLAN / EXPLAIN ANALYZE).
+    // the work follows the movements near the base, not the whole journal
+    // (checked with EXPLAIN QUERY PLAN and EXPLAIN ANALYZE).
     const RowSet rows = db_.select(
         QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, k.idir, "
-                       "case when g.Fdate < ? then 0 else 1 end inperiod, "
+                       "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 else 2 end bucket, %1 inbase, "
                        "sum(g.Qty) qty, sum(g.costAmt) amount "
                        "from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
                        "left join Goods gd on gd.Goodsid = g.Goodsid "
-                       "where %1 g.Fdate < ? %2 "
-                       "group by 1, 2, 3, 4, 5")
-            .arg(from.isValid() ? QStringLiteral("g.Fdate >= ? and") : QString(), extraWhere),
+                       "where %2 %3 "
+                       "group by 1, 2, 3, 4, 5, 6")
+            .arg(base ? QStringLiteral("case when g.Fdate < ? then 1 else 0 end") : QStringLiteral("0"), range, extraWhere),
         all);
+    std::set<PositionKey> seenBefore, onlyAfter;
     for (const Row &r : rows) {
         const int dir = int(r.integer(QStringLiteral("idir")));
-        const bool inPeriod = r.integer(QStringLiteral("inperiod")) == 1;
-        if (dir == 0 && (!directInOut || !inPeriod)) continue;
-        Balance &b = out[keyOf(r)];
+        const int bucket = int(r.integer(QStringLiteral("bucket")));
+        const bool inBase = r.integer(QStringLiteral("inbase")) == 1;
+        if (dir == 0 && (!directInOut || bucket != 1)) continue;
+        const PositionKey key = keyOf(r);
+        Balance &b = out[key];
         const Decimal qty = r.decimal(QStringLiteral("qty")).rounded(4);
         const Decimal amount = r.decimal(QStringLiteral("amount")).rounded(4);
-        if (!inPeriod) {
+        if (bucket == 2) {
+            // Booked after the period but inside the base: taken off the opening.
+            b.qcQty -= dir * qty;
+            b.qcAmount -= dir * amount;
+            onlyAfter.insert(key);
+            continue;
+        }
+        seenBefore.insert(key);
+        if (bucket == 0) {
             b.qcQty += dir * qty;
             b.qcAmount += dir * amount;
-        } else if (dir > 0) {
+            continue;
+        }
+        if (inBase) {
+            b.qcQty -= dir * qty;
+            b.qcAmount -= dir * amount;
+        }
+        if (dir > 0) {
             b.inQty += qty;
             b.inAmount += amount;
         } else if (dir < 0) {
@@ -104,6 +140,20 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const QDateTime
             b.outAmount += amount;
         }
     }
+    // A position first booked after the period came in with the base; it
+    // belongs to the result only when something was booked before the
+    // period's end (a probe of ix_GoodsInout_pos).
+    for (const PositionKey &key : onlyAfter) {
+        if (seenBefore.contains(key)) continue;
+        const auto it = out.find(key);
+        if (it == out.end() || !it.value().isEmpty()) continue;
+        const bool booked = db_.selectOne(QStringLiteral("select 1 from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
+                                                         "where g.Deptid = ? and g.Goodsid = ? and g.Unit = ? and g.Fdate < ? "
+                                                         "and k.idir <> 0 limit 1"),
+                                            {key.dept, key.goods, key.unit, end})
+                                .has_value();
+        if (!booked) out.erase(it);
+    }
 }
 
 QMap<PositionKey, Balance> StockJournal::journalBalances(const QDateTime &begin, const QDateTime &end,
@@ -111,7 +161,7 @@ QMap<PositionKey, Balance> StockJournal::journalBalances(const QDateTime &begin,
                                                          bool directInOut)
 {
     QMap<PositionKey, Balance> out;
-    addMovements(out, {}, begin, end, extraWhere, params, directInOut);
+    addMovements(out, std::nullopt, begin, end, extraWhere, params, directInOut);
     return out;
 }
 
@@ -119,8 +169,7 @@ QMap<PositionKey, Balance> StockJournal::balances(const QDateTime &begin, const 
                                                   const QString &extraWhere, const QVariantList &params,
                                                   bool directInOut)
 {
-    const std::optional<ClosedBase> base =
-        narrowsPositionsOnly(extraWhere) ? closedBaseBefore(begin) : std::nullopt;
+    const std::optional<ClosedBase> base = narrowsPositionsOnly(extraWhere) ? closedBaseNear(begin) : std::nullopt;
     if (!base) return journalBalances(begin, end, extraWhere, params, directInOut);
     QMap<PositionKey, Balance> out;
     QVariantList all{base->yearMonth};
@@ -135,7 +184,7 @@ QMap<PositionKey, Balance> StockJournal::balances(const QDateTime &begin, const 
         b.qcQty += r.decimal(QStringLiteral("QmQty")).rounded(4);
         b.qcAmount += r.decimal(QStringLiteral("QmAmount")).rounded(4);
     }
-    addMovements(out, base->end, begin, end, extraWhere, params, directInOut);
+    addMovements(out, base, begin, end, extraWhere, params, directInOut);
     return out;
 }
 

@@ -35,9 +35,10 @@ public:
     // in and out. `extraWhere` and `params` narrow the movements (alias g
     // for GoodsInout, gd for Goods). With directInOut, movements without
     // stock effect count both as in and as out.
-    // The opening starts from the closing balances of the last closed month
-    // ending by `begin` (MonthGoods) when the narrowing names only positions
-    // and goods; the result equals journalBalances().
+    // When the narrowing names only positions and goods, the opening starts
+    // from the closing balances (MonthGoods) of the closed month ending
+    // nearest to `begin`, adding or taking off the movements in between;
+    // the result equals journalBalances().
     QMap<PositionKey, Balance> balances(const QDateTime &begin, const QDateTime &end,
                                         const QString &extraWhere = {}, const QVariantList &params = {},
                                         bool directInOut = false);
@@ -62,9 +63,10 @@ private:
         QString yearMonth;
         QDateTime end;
     };
-    // The last closed month ending by `before` whose balances are on file.
-    std::optional<ClosedBase> closedBaseBefore(const QDateTime &before);
-    void addMovements(QMap<PositionKey, Balance> &out, const QDateTime &from, const QDateTime &begin,
+    // The closed month ending nearest to `moment` whose balances are on file.
+    std::optional<ClosedBase> closedBaseNear(const QDateTime &moment);
+    // Adds the movements to the base's balances (all of them without a base).
+    void addMovements(QMap<PositionKey, Balance> &out, const std::optional<ClosedBase> &base, const QDateTime &begin,
                       const QDateTime &end, const QString &extraWhere, const QVariantList &params, bool directInOut);
 
     Database &db_;
