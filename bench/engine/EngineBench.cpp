@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <random>
@@ -67,7 +69,8 @@ void build(Database &db, const Options &o)
         const int room = b % kRooms;
         const QString no = QStringLiteral("R%1").arg(b, 5, 10, QLatin1Char('0'));
         for (int l = 1; l <= kLines; ++l) {
-            const int g = int(rng() % kGoods);
+            // Receipts walk through every goods item of their room: 10,000 positions.
+            const int g = ((b / kRooms) * kLines + l - 1) % kGoods;
             const int qty = 10 + int(rng() % 40);
             const int cents = 100 + int(rng() % 900);
             remaining[room][g] += qty;
@@ -163,6 +166,75 @@ double floorSeconds(Database &db, const Ledger &l, const QString &prefix)
     return seconds(timer);
 }
 
+// Statements the server runs, counted from its log (the bench connects as
+// the cluster's superuser, which may switch statement logging on).
+class StatementLog {
+public:
+    explicit StatementLog(Database &db)
+        : db_(db), file_(qEnvironmentVariable("STOREROOM_BENCH_PGHOST") + QStringLiteral("/server.log"))
+    {
+    }
+    bool available() const { return QFileInfo(file_).isReadable(); }
+    void start()
+    {
+        from_ = QFileInfo(file_).size();
+        db_.exec(QStringLiteral("set log_statement = 'all'"));
+    }
+    int stop()
+    {
+        db_.exec(QStringLiteral("set log_statement = 'none'"));
+        QFile f(file_);
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        f.seek(from_);
+        int count = 0;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.contains("LOG:  statement: ") || line.contains("LOG:  execute ")) ++count;
+        return count - 1; // the statement that switched logging off
+    }
+
+private:
+    Database &db_;
+    QString file_;
+    qint64 from_ = 0;
+};
+
+// Statements per 20-line receipt and issue, the engine's against the floor's.
+void countStatements(Database &db, StockEngine &engine, const QString &name)
+{
+    StatementLog log(db);
+    if (!log.available()) return;
+    {
+        Transaction tx(db);
+        for (int l = 1; l <= kLines; ++l) {
+            const QString goods = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
+            db.exec(QStringLiteral("insert into StockInDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values ('RS', ?, ?, '个', 100, 2, 200)"),
+                    {l, goods});
+            db.exec(QStringLiteral("insert into StockOutDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values ('IS', ?, ?, '个', 5, 0, 0)"),
+                    {l, goods});
+        }
+        db.exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid) values ('RS', ?, 'S4')"), {QDateTime(QDate(2020, 2, 3), QTime(9, 0))});
+        db.exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, inoutkind) values ('IS', ?, 'S4', 29)"),
+                {QDateTime(QDate(2020, 2, 4), QTime(9, 0))});
+        tx.commit();
+    }
+    log.start();
+    engine.auditInStockBill(QStringLiteral("RS"), QStringLiteral("admin"));
+    figure(name, QStringLiteral("statements_per_receipt_20_lines"), log.stop(), "statements");
+    log.start();
+    engine.auditStockOutBill(QStringLiteral("IS"), QStringLiteral("admin"));
+    figure(name, QStringLiteral("statements_per_issue_20_lines"), log.stop(), "statements");
+    Ledger l;
+    l.moves = db.select(QStringLiteral("select * from GoodsInout where pBillNo in ('RS', 'IS') order by gdsinno"));
+    l.lots = db.select(QStringLiteral("select * from GoodsStock where gdsinno in (select gdsinno from GoodsInout where pBillNo = 'RS')"));
+    l.uses = db.select(QStringLiteral("select * from GoodsLotUse where gdsinno in (select gdsinno from GoodsInout where pBillNo = 'IS')"));
+    log.start();
+    floorSeconds(db, l, QStringLiteral("RS"));
+    figure(name, QStringLiteral("floor_statements_per_receipt_20_lines"), log.stop(), "statements");
+    log.start();
+    floorSeconds(db, l, QStringLiteral("IS"));
+    figure(name, QStringLiteral("floor_statements_per_issue_20_lines"), log.stop(), "statements");
+}
+
 void run(Database &db, const QString &name, const Options &o)
 {
     build(db, o);
@@ -184,6 +256,11 @@ void run(Database &db, const QString &name, const Options &o)
     t.restart();
     const RowSet stock = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 2, 28), {}, true);
     figure(name, QStringLiteral("query_stock"), seconds(t) * 1000, "ms");
+    figure(name, QStringLiteral("query_stock_positions"), stock.size(), "rows");
+    t.restart();
+    const RowSet past = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 1, 24), {}, true);
+    figure(name, QStringLiteral("query_stock_past_date"), seconds(t) * 1000, "ms");
+    Q_UNUSED(past);
     t.restart();
     engine.goodsInoutSum(QDate(2020, 1, 1), QDate(2020, 1, 31), {}, false);
     figure(name, QStringLiteral("query_period_summary"), seconds(t) * 1000, "ms");
@@ -228,7 +305,7 @@ void run(Database &db, const QString &name, const Options &o)
     figure(name, QStringLiteral("floor_issue_lines"), lines / floorIssues, "lines/s");
     figure(name, QStringLiteral("receipt_engine_vs_floor"), receipts / floorReceipts, "x");
     figure(name, QStringLiteral("issue_engine_vs_floor"), issues / floorIssues, "x");
-    Q_UNUSED(stock);
+    if (db.isPostgres()) countStatements(db, engine, name);
 }
 
 } // namespace

@@ -58,11 +58,12 @@ public:
         settings_ = StockSettings::load(db);
         // The conditional update makes the state change happen exactly once
         // whatever other workstations do; it also locks the bill row.
-        const int changed = db.exec(
-            QStringLiteral("update %1 set bTrans = ?, Transfer = ? where lower(BillNo) = lower(?) and bTrans = ?")
+        // The head comes back from the same statement (read once per audit).
+        const RowSet changed = db.select(
+            QStringLiteral("update %1 set bTrans = ?, Transfer = ? where lower(BillNo) = lower(?) and bTrans = ? returning *")
                 .arg(kind.table),
             {audit ? 1 : 0, userId, billNo, audit ? 0 : 1});
-        if (changed != 1) {
+        if (changed.size() != 1) {
             const bool exists = db.scalar(QStringLiteral("select count(*) from %1 where lower(BillNo) = lower(?)")
                                               .arg(kind.table),
                                           {billNo}).toInt() > 0;
@@ -70,16 +71,16 @@ public:
             throw Refusal(audit ? QStringLiteral("单据[%1]已经审核,不能重复审核!").arg(billNo)
                                 : QStringLiteral("单据[%1]还没有审核,不能反审核!").arg(billNo));
         }
-        header_ = *db.selectOne(QStringLiteral("select * from %1 where lower(BillNo) = lower(?)").arg(kind.table),
-                                {billNo});
+        header_ = changed[0];
         billNo_ = header_.text(QStringLiteral("BillNo"));
+        date_ = header_.dateTime(QStringLiteral("FDate"));
     }
 
     const Row &header() const { return header_; }
     const QString &billNo() const { return billNo_; }
     StockLedger &ledger() { return ledger_; }
     const StockSettings &settings() const { return settings_; }
-    QDateTime date() const { return header_.dateTime(QStringLiteral("FDate")); }
+    const QDateTime &date() const { return date_; }
 
     void requireOpenDate() { StockGuard::requireOpenDate(settings_, date(), audit_); }
 
@@ -187,19 +188,35 @@ public:
     }
 
     // Issue lines take their cost; the bill's totals follow the lines.
-    void setLineCost(const Line &l, const Booked &b)
+    // Costs are collected and written by writeCosts() in one statement.
+    void setLineCost(const Line &l, const Booked &b) { costs_.append({l.itemNo, b}); }
+    void writeCosts(const QVector<Line> &allLines)
     {
-        db_.exec(QStringLiteral("update %1 set Price = ?, Amount = ? where BillNo = ? and ItemNo = ?").arg(kind_.detail),
-                 {b.costPrice.toVariant(), b.costAmount.toVariant(), billNo_, l.itemNo});
-    }
-    void refreshTotals()
-    {
-        const RowSet rows = db_.select(QStringLiteral("select Qty, Amount from %1 where BillNo = ?").arg(kind_.detail),
-                                       {billNo_});
+        if (!costs_.isEmpty()) {
+            QString prices, amounts, items;
+            QVariantList priceParams, amountParams, itemParams;
+            // Newest first: a repeated item number ends with its last line's cost.
+            for (auto it = costs_.crbegin(); it != costs_.crend(); ++it) {
+                const auto &[item, b] = *it;
+                prices += QStringLiteral(" when ? then cast(? as numeric)");
+                amounts += QStringLiteral(" when ? then cast(? as numeric)");
+                items += items.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+                priceParams << item << b.costPrice.toVariant();
+                amountParams << item << b.costAmount.toVariant();
+                itemParams << item;
+            }
+            db_.exec(QStringLiteral("update %1 set Price = case ItemNo%2 end, Amount = case ItemNo%3 end "
+                                    "where BillNo = ? and ItemNo in (%4)")
+                         .arg(kind_.detail, prices, amounts, items),
+                     priceParams + amountParams + QVariantList{billNo_} + itemParams);
+        }
+        // Totals of every line, with the costs just written.
+        QHash<int, Decimal> cost;
+        for (const auto &[item, b] : std::as_const(costs_)) cost.insert(item, b.costAmount);
         Decimal qty, amount;
-        for (const Row &r : rows) {
-            qty += r.decimal(QStringLiteral("Qty")).rounded(4);
-            amount += r.decimal(QStringLiteral("Amount")).rounded(4);
+        for (const Line &l : allLines) {
+            qty += l.qty;
+            amount += cost.contains(l.itemNo) ? cost.value(l.itemNo) : l.amount;
         }
         db_.exec(QStringLiteral("update %1 set GoodsQty = ?, GoodsAmt = ? where BillNo = ?").arg(kind_.table),
                  {qty.toVariant(), amount.toVariant(), billNo_});
@@ -221,6 +238,8 @@ private:
     StockLedger ledger_;
     Row header_;
     QString billNo_;
+    QDateTime date_;
+    QVector<std::pair<int, Booked>> costs_;
 };
 
 template <typename Body>
@@ -259,6 +278,7 @@ void receiveBill(Database &db, const BillKind &kind, const QString &billNo, cons
         const QVector<Line> lines = a.lines(dept);
         a.requireLines(lines, returnBill);
         StockGuard::lockPositions(db, BillAudit::positions(lines));
+        a.ledger().preloadNegativeCheck(dept, BillAudit::positions(lines));
         const QString prov = provColumn.isEmpty() ? QString() : a.header().text(provColumn).trimmed();
         for (const Line &l : lines) {
             BillAudit::forLine(l, [&] {
@@ -286,13 +306,15 @@ void issueBill(Database &db, const BillKind &kind, const QString &billNo, const 
         a.requireOpenDate();
         const int movementKind = a.movementKind(kindColumn, defaultKind, -1);
         const QString dept = a.storeRoom(QStringLiteral("Deptid"), QStringLiteral("仓库"));
-        QVector<Line> lines = a.lines(dept);
+        const QVector<Line> allLines = a.lines(dept);
+        QVector<Line> lines = allLines;
         // A line whose quantity was cleared to zero moves nothing.
         if (!returnBill)
             lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line &l) { return l.qty.isZero(); }),
                         lines.end());
         a.requireLines(lines, returnBill);
         StockGuard::lockPositions(db, BillAudit::positions(lines));
+        a.ledger().preloadLots(dept, BillAudit::positions(lines), a.date());
         const QString prov = provColumn.isEmpty() ? QString() : a.header().text(provColumn).trimmed();
         for (const Line &l : lines) {
             BillAudit::forLine(l, [&] {
@@ -309,7 +331,7 @@ void issueBill(Database &db, const BillKind &kind, const QString &billNo, const 
                 if (!keepLinePrice) a.setLineCost(l, b);
             });
         }
-        if (!keepLinePrice) a.refreshTotals();
+        if (!keepLinePrice) a.writeCosts(allLines);
     });
 }
 
@@ -355,8 +377,11 @@ void StockEngine::auditStockMove(const QString &billNo, const QString &userId)
         const QVector<Line> lines = a.lines(from);
         a.requireLines(lines);
         QVector<Position> positions = BillAudit::positions(lines);
-        for (const Line &l : lines) positions << Position{to, l.pos.goods, l.pos.unit};
-        StockGuard::lockPositions(db_, positions);
+        QVector<Position> received;
+        for (const Line &l : lines) received << Position{to, l.pos.goods, l.pos.unit};
+        StockGuard::lockPositions(db_, positions + received);
+        a.ledger().preloadLots(from, positions, a.date());
+        a.ledger().preloadNegativeCheck(to, received);
         for (const Line &l : lines) {
             BillAudit::forLine(l, [&] {
                 const Booked out = a.ledger().issue(a.movement(l, 25));
@@ -368,7 +393,7 @@ void StockEngine::auditStockMove(const QString &billNo, const QString &userId)
                 a.setLineCost(l, out);
             });
         }
-        a.refreshTotals();
+        a.writeCosts(lines);
     });
 }
 

@@ -51,15 +51,17 @@ constexpr int kPositionLockClass = 7302;
 void requireRight(Database &db, const QString &userId, const QString &formClass, int bits, const QString &what)
 {
     if (userId.trimmed().isEmpty()) throw Refusal(QStringLiteral("没有指定操作员,不能%1!").arg(what));
-    if (db.scalar(QStringLiteral("select count(*) from Operator where lower(Userid) = lower(?)"), {userId.trimmed()}).toInt() == 0)
-        throw Refusal(QStringLiteral("操作员[%1]不存在!").arg(userId));
+    // The operator and his rights on the module in one statement: no row
+    // means no such operator, a null PopeDom no right on the module.
     const RowSet rows = db.select(QStringLiteral(
-        "select u.PopeDom from ModuleList m join UserPriv u on m.ModuleId = u.ModuleId "
-        "where lower(u.Userid) = lower(?) and lower(m.ModuleName) = lower(?)"),
-        {userId, formClass});
+        "select p.PopeDom from Operator o left join (select u.PopeDom from ModuleList m "
+        "join UserPriv u on m.ModuleId = u.ModuleId where lower(u.Userid) = lower(?) and lower(m.ModuleName) = lower(?)) p "
+        "on 1 = 1 where lower(o.Userid) = lower(?)"),
+        {userId, formClass, userId.trimmed()});
+    if (rows.isEmpty()) throw Refusal(QStringLiteral("操作员[%1]不存在!").arg(userId));
     const int needed = bits | RightRun;
     for (const Row &row : rows) {
-        if ((int(row.integer(QStringLiteral("PopeDom"))) & needed) == needed) return;
+        if (!row.isNull(QStringLiteral("PopeDom")) && (int(row.integer(QStringLiteral("PopeDom"))) & needed) == needed) return;
     }
     throw Refusal(QStringLiteral("操作员[%1]没有%2的权限!").arg(userId, what));
 }
@@ -84,8 +86,12 @@ void lockPositions(Database &db, const QVector<Position> &positions)
     for (const Position &p : positions) keys << p.lockKey();
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (qint32 key : keys)
-        db.select(QStringLiteral("select pg_advisory_xact_lock(?, ?)"), {kPositionLockClass, key});
+    if (keys.isEmpty()) return;
+    // One round trip: unnest keeps the array's (ascending) order.
+    QStringList text;
+    for (qint32 key : keys) text << QString::number(key);
+    db.select(QStringLiteral("select pg_advisory_xact_lock(?, k) from unnest(cast(? as integer[])) k"),
+              {kPositionLockClass, u'{' + text.join(u',') + u'}'});
 }
 
 void requireOpenDate(const StockSettings &settings, const QDateTime &billDate, bool audit)

@@ -11,10 +11,83 @@ QVariant nullableText(const QString &text)
 
 } // namespace
 
+QString StockLedger::lotOrder() const
+{
+    return s_.priceMode == 1 ? QStringLiteral("FDate desc, stkno desc") : QStringLiteral("FDate asc, stkno asc");
+}
+
+StockLedger::Lot StockLedger::lotOf(const Row &r) const
+{
+    Lot lot;
+    lot.stkno = r.integer(QStringLiteral("stkno"));
+    lot.qty = lot.newQty = r.decimal(QStringLiteral("Qty")).rounded(4);
+    lot.price = lot.newPrice = r.decimal(QStringLiteral("Price")).rounded(4);
+    lot.amount = lot.newAmount = r.decimal(QStringLiteral("Amount")).rounded(4);
+    return lot;
+}
+
+namespace {
+
+// "Goodsid in (?, ...)" over the distinct goods of the positions.
+QString goodsList(const QVector<Position> &positions, QVariantList &params)
+{
+    QStringList seen;
+    for (const Position &p : positions) {
+        if (seen.contains(p.goods)) continue;
+        seen << p.goods;
+        params << p.goods;
+    }
+    return QStringList(seen.size(), QStringLiteral("?")).join(u',');
+}
+
+} // namespace
+
+void StockLedger::preloadLots(const QString &dept, const QVector<Position> &positions, const QDateTime &upTo)
+{
+    cachedLots_.clear();
+    cachedUpTo_ = upTo;
+    if (positions.isEmpty() || !upTo.isValid()) return;
+    QVariantList params{dept, upTo};
+    const QString list = goodsList(positions, params);
+    // ix_GoodsStock_open (Deptid, Goodsid, Unit, FDate, stkno) where Qty <> 0:
+    // the lots holding stock only, whatever the history.
+    const RowSet rows = db_.select(
+        QStringLiteral("select stkno, Goodsid, Unit, Qty, Price, Amount from GoodsStock "
+                       "where Deptid = ? and Qty <> 0 and (Qty < 0 or FDate <= ?) and Goodsid in (%1) "
+                       "order by Goodsid, Unit, %2")
+            .arg(list, lotOrder()),
+        params);
+    for (const Position &p : positions) cachedLots_[cacheKey(p)];
+    for (const Row &r : rows) {
+        const QString key = cacheKey(Position{dept, r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("Unit"))});
+        const auto it = cachedLots_.find(key);
+        if (it != cachedLots_.end()) it->append(lotOf(r));
+    }
+}
+
+void StockLedger::preloadNegativeCheck(const QString &dept, const QVector<Position> &positions)
+{
+    withoutNegative_.clear();
+    if (positions.isEmpty()) return;
+    QVariantList params{dept};
+    const QString list = goodsList(positions, params);
+    QSet<QString> negative;
+    // ix_GoodsStock_open again: a lot below zero is a lot with Qty <> 0.
+    for (const Row &r : db_.select(QStringLiteral("select distinct Goodsid, Unit from GoodsStock "
+                                                  "where Deptid = ? and Qty <> 0 and Qty < 0 and Goodsid in (%1)")
+                                       .arg(list),
+                                   params))
+        negative.insert(cacheKey(Position{dept, r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("Unit"))}));
+    for (const Position &p : positions)
+        if (!negative.contains(cacheKey(p))) withoutNegative_.insert(cacheKey(p));
+}
+
 QVector<StockLedger::Lot> StockLedger::openLots(const Position &pos, const QDateTime &upTo)
 {
-    const QString order = s_.priceMode == 1 ? QStringLiteral("FDate desc, stkno desc")
-                                            : QStringLiteral("FDate asc, stkno asc");
+    if (upTo.isValid() && upTo == cachedUpTo_) {
+        const auto it = cachedLots_.constFind(cacheKey(pos));
+        if (it != cachedLots_.cend()) return *it;
+    }
     QString sql = QStringLiteral("select stkno, Qty, Price, Amount from GoodsStock "
                                  "where Deptid = ? and Goodsid = ? and Unit = ? and Qty <> 0");
     QVariantList params{pos.dept, pos.goods, pos.unit};
@@ -22,17 +95,10 @@ QVector<StockLedger::Lot> StockLedger::openLots(const Position &pos, const QDate
         sql += QStringLiteral(" and (Qty < 0 or FDate <= ?)");
         params << upTo;
     }
-    const RowSet rows = db_.select(sql + QStringLiteral(" order by ") + order, params);
+    const RowSet rows = db_.select(sql + QStringLiteral(" order by ") + lotOrder(), params);
     QVector<Lot> lots;
     lots.reserve(rows.size());
-    for (const Row &r : rows) {
-        Lot lot;
-        lot.stkno = r.integer(QStringLiteral("stkno"));
-        lot.qty = lot.newQty = r.decimal(QStringLiteral("Qty")).rounded(4);
-        lot.price = lot.newPrice = r.decimal(QStringLiteral("Price")).rounded(4);
-        lot.amount = lot.newAmount = r.decimal(QStringLiteral("Amount")).rounded(4);
-        lots << lot;
-    }
+    for (const Row &r : rows) lots << lotOf(r);
     return lots;
 }
 
@@ -112,6 +178,7 @@ qlonglong StockLedger::insertCostMovement(const Movement &m, Decimal difference)
 
 void StockLedger::settleNegativeLots(const Movement &m, qlonglong gdsinno, Decimal &qtyLeft, Decimal &amountLeft)
 {
+    if (withoutNegative_.contains(cacheKey(m.pos))) return;
     const RowSet rows = db_.select(
         QStringLiteral("select stkno, Qty, Price, Amount from GoodsStock "
                        "where Deptid = ? and Goodsid = ? and Unit = ? and Qty < 0 order by FDate, stkno"),
@@ -149,6 +216,7 @@ void StockLedger::settleNegativeLots(const Movement &m, qlonglong gdsinno, Decim
 
 Booked StockLedger::receive(const Movement &m)
 {
+    cachedLots_.remove(cacheKey(m.pos)); // a new lot, settled or revalued lots: read afresh
     const Decimal price = m.price.rounded(s_.priceDecimals);
     const Decimal amount = m.amount.rounded(s_.amountDecimals);
     Booked b;
@@ -257,7 +325,32 @@ Booked StockLedger::issue(const Movement &m, qlonglong firstLot)
         lots << lot;
     }
     writeLots(lots, b.gdsinno);
+    rememberLots(m, lots, firstLot == 0 && (need.isZero() || negativeLot >= 0));
     return b;
+}
+
+void StockLedger::rememberLots(const Movement &m, const QVector<Lot> &lots, bool keep)
+{
+    const QString key = cacheKey(m.pos);
+    withoutNegative_.remove(key);
+    const auto it = cachedLots_.find(key);
+    if (it == cachedLots_.end()) return;
+    // Lots reordered for a stocktake or a lot created here: read afresh.
+    if (!keep || m.date != cachedUpTo_) {
+        cachedLots_.erase(it);
+        return;
+    }
+    QVector<Lot> now;
+    now.reserve(lots.size());
+    for (const Lot &lot : lots) {
+        if (lot.newQty.isZero()) continue; // no longer holding stock
+        Lot l = lot;
+        l.qty = lot.newQty;
+        l.price = lot.newPrice;
+        l.amount = lot.newAmount;
+        now << l;
+    }
+    *it = now;
 }
 
 Booked StockLedger::record(const Movement &m)

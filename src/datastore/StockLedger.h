@@ -2,6 +2,9 @@
 
 #include "StockContext.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace storeroom {
 
 // One line to book into the movement journal.
@@ -42,6 +45,14 @@ public:
     Booked issue(const Movement &m, qlonglong firstLot = 0);
     // A movement without stock effect (direct issue).
     Booked record(const Movement &m);
+
+    // Reads in one statement what the lines of one bill will look at: the
+    // lots holding stock up to `upTo` (issues), and which positions hold no
+    // stock below zero (receipts skip settling those). All positions are of
+    // store-room `dept`. Later reads of these positions come from memory
+    // while only this ledger writes them (positions are locked).
+    void preloadLots(const QString &dept, const QVector<Position> &positions, const QDateTime &upTo);
+    void preloadNegativeCheck(const QString &dept, const QVector<Position> &positions);
 
     // Positions booked by a bill, for locking before reverse().
     QVector<Position> bookedPositions(const QString &billKind, const QString &billNo);
@@ -88,10 +99,20 @@ private:
     // price; the changes are recorded against the movement.
     void averageLots(QVector<Lot> &lots, qlonglong keepRemainderOn);
     void writeLots(const QVector<Lot> &lots, qlonglong gdsinno);
+    // Keeps the preloaded lots of the position as the issue left them.
+    void rememberLots(const Movement &m, const QVector<Lot> &lots, bool keep);
     Decimal fallbackPrice(const Position &pos);
+
+    static QString cacheKey(const Position &pos) { return pos.dept + QChar(0x1f) + pos.goods + QChar(0x1f) + pos.unit; }
+    QString lotOrder() const;
+    Lot lotOf(const Row &r) const;
 
     Database &db_;
     const StockSettings &s_;
+    // Preloaded open lots in issue order, valid for issues dated cachedUpTo_.
+    QDateTime cachedUpTo_;
+    QHash<QString, QVector<Lot>> cachedLots_;
+    QSet<QString> withoutNegative_;
 };
 
 } // namespace storeroom
