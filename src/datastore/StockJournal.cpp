@@ -89,20 +89,29 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
     all += params;
     // With a lower bound the date range reads ix_GoodsInout_date (Fdate), so
     // the work follows the movements near the base, not the whole journal
-    // (checked with EXPLAIN QUERY PLAN and EXPLAIN ANALYZE).
+    // (EXPLAIN QUERY PLAN: "SEARCH g USING INDEX ix_GoodsInout_date (Fdate>?
+    // AND Fdate<?)"; EXPLAIN ANALYZE: an index scan on the same range). The
+    // kinds' directions are applied here, not joined: SQLite put the join's
+    // small table outside and re-read the range once per kind.
+    QHash<qlonglong, int> direction;
+    for (const Row &k : db_.select(QStringLiteral("select Inoutid, idir from inoutkinds")))
+        direction.insert(k.integer(QStringLiteral("Inoutid")), int(k.integer(QStringLiteral("idir"))));
     const RowSet rows = db_.select(
-        QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, k.idir, "
+        QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
                        "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 else 2 end bucket, %1 inbase, "
                        "sum(g.Qty) qty, sum(g.costAmt) amount "
-                       "from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
-                       "left join Goods gd on gd.Goodsid = g.Goodsid "
+                       "from GoodsInout g %4left join Goods gd on gd.Goodsid = g.Goodsid "
                        "where %2 %3 "
                        "group by 1, 2, 3, 4, 5, 6")
-            .arg(base ? QStringLiteral("case when g.Fdate < ? then 1 else 0 end") : QStringLiteral("0"), range, extraWhere),
+            .arg(base ? QStringLiteral("case when g.Fdate < ? then 1 else 0 end") : QStringLiteral("0"), range, extraWhere,
+                 // A narrowing may still name the kinds (alias k).
+                 narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid ")),
         all);
     std::set<PositionKey> seenBefore, onlyAfter;
     for (const Row &r : rows) {
-        const int dir = int(r.integer(QStringLiteral("idir")));
+        const auto kind = direction.constFind(r.integer(QStringLiteral("inoutid")));
+        if (kind == direction.cend()) continue; // a movement of no known kind moves nothing
+        const int dir = *kind;
         const int bucket = int(r.integer(QStringLiteral("bucket")));
         const bool inBase = r.integer(QStringLiteral("inbase")) == 1;
         if (dir == 0 && (!directInOut || bucket != 1)) continue;
@@ -192,7 +201,9 @@ QMap<PositionKey, Balance> StockJournal::lotBalances(const QString &extraWhere, 
 {
     // Lots holding stock come from the partial index ix_GoodsStock_open
     // (Qty <> 0), stranded values from ix_GoodsStock_stranded; emptied lots,
-    // which pile up with history, are never read.
+    // which pile up with history, are never read (EXPLAIN QUERY PLAN: "SCAN
+    // g USING INDEX ix_GoodsStock_open" / "... ix_GoodsStock_stranded";
+    // EXPLAIN ANALYZE: a bitmap scan of the one, an index scan of the other).
     QVariantList all = params;
     all += params;
     const RowSet rows = db_.select(

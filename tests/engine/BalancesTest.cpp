@@ -111,6 +111,11 @@ TEST_P(BalancesTest, ClosedMonthsAndLotsGiveTheJournalSums)
                       text(journal.journalBalances(later, later, sql.where, sql.params), true));
         }
         EXPECT_TRUE(journal.hasMovementsFrom(QDate(2020, 4, 1).startOfDay()));
+        // Narrowings by movement or kind sum the whole journal, as before.
+        const QDateTime feb = QDate(2020, 2, 1).startOfDay(), apr = QDate(2020, 4, 1).startOfDay();
+        const auto receipts = journal.balances(feb, apr, QStringLiteral(" and k.idir > ? and g.inoutid = ?"), {0, 4});
+        EXPECT_FALSE(receipts.isEmpty());
+        for (const Balance &b : receipts) EXPECT_TRUE(b.outQty.isZero());
         // The stock query answers the same from the lots and from the journal.
         const RowSet today = e.queryStock(QDate(2020, 1, 1), QDate(2020, 5, 31), {}, false);
         const RowSet march = e.queryStock(QDate(2020, 1, 1), QDate(2020, 3, 31), {}, false);
