@@ -212,9 +212,9 @@ void countStatements(Database &db, StockEngine &engine, const QString &name)
             db.exec(QStringLiteral("insert into StockOutDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values ('IS', ?, ?, '个', 5, 0, 0)"),
                     {l, goods});
         }
-        db.exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid) values ('RS', ?, 'S4')"), {QDateTime(QDate(2020, 2, 3), QTime(9, 0))});
+        db.exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid) values ('RS', ?, 'S4')"), {QDateTime(QDate(2020, 3, 3), QTime(9, 0))});
         db.exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, inoutkind) values ('IS', ?, 'S4', 29)"),
-                {QDateTime(QDate(2020, 2, 4), QTime(9, 0))});
+                {QDateTime(QDate(2020, 3, 4), QTime(9, 0))});
         tx.commit();
     }
     log.start();
@@ -253,6 +253,10 @@ void run(Database &db, const QString &name, const Options &o)
     t.restart();
     engine.monthFoot(QStringLiteral("202001"), true, QStringLiteral("admin"));
     figure(name, QStringLiteral("month_closing"), seconds(t), "s");
+    // The next month starts from this one's balances, whatever the history.
+    t.restart();
+    engine.monthFoot(QStringLiteral("202002"), true, QStringLiteral("admin"));
+    figure(name, QStringLiteral("month_closing_next"), seconds(t), "s");
     t.restart();
     const RowSet stock = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 2, 28), {}, true);
     figure(name, QStringLiteral("query_stock"), seconds(t) * 1000, "ms");
