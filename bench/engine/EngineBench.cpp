@@ -198,40 +198,49 @@ private:
     qint64 from_ = 0;
 };
 
-// Statements per 20-line receipt and issue, the engine's against the floor's.
-void countStatements(Database &db, StockEngine &engine, const QString &name)
+// Statements per 20-line receipt and issue by the engine, on the books as
+// the audits left them; returns the rows written, for the floor's count.
+Ledger countEngineStatements(Database &db, StockEngine &engine, const QString &name)
 {
     StatementLog log(db);
-    if (!log.available()) return;
+    if (!log.available()) return {};
     {
         Transaction tx(db);
         for (int l = 1; l <= kLines; ++l) {
             const QString goods = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
-            db.exec(QStringLiteral("insert into StockInDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values ('RS', ?, ?, '个', 100, 2, 200)"),
+            db.exec(QStringLiteral("insert into StockInDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values ('SR1', ?, ?, '个', 100, 2, 200)"),
                     {l, goods});
-            db.exec(QStringLiteral("insert into StockOutDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values ('IS', ?, ?, '个', 5, 0, 0)"),
+            db.exec(QStringLiteral("insert into StockOutDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values ('SI1', ?, ?, '个', 5, 0, 0)"),
                     {l, goods});
         }
-        db.exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid) values ('RS', ?, 'S4')"), {QDateTime(QDate(2020, 3, 3), QTime(9, 0))});
-        db.exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, inoutkind) values ('IS', ?, 'S4', 29)"),
+        db.exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid) values ('SR1', ?, 'S4')"), {QDateTime(QDate(2020, 3, 3), QTime(9, 0))});
+        db.exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, inoutkind) values ('SI1', ?, 'S4', 29)"),
                 {QDateTime(QDate(2020, 3, 4), QTime(9, 0))});
         tx.commit();
     }
     log.start();
-    engine.auditInStockBill(QStringLiteral("RS"), QStringLiteral("admin"));
+    engine.auditInStockBill(QStringLiteral("SR1"), QStringLiteral("admin"));
     figure(name, QStringLiteral("statements_per_receipt_20_lines"), log.stop(), "statements");
     log.start();
-    engine.auditStockOutBill(QStringLiteral("IS"), QStringLiteral("admin"));
+    engine.auditStockOutBill(QStringLiteral("SI1"), QStringLiteral("admin"));
     figure(name, QStringLiteral("statements_per_issue_20_lines"), log.stop(), "statements");
     Ledger l;
-    l.moves = db.select(QStringLiteral("select * from GoodsInout where pBillNo in ('RS', 'IS') order by gdsinno"));
-    l.lots = db.select(QStringLiteral("select * from GoodsStock where gdsinno in (select gdsinno from GoodsInout where pBillNo = 'RS')"));
-    l.uses = db.select(QStringLiteral("select * from GoodsLotUse where gdsinno in (select gdsinno from GoodsInout where pBillNo = 'IS')"));
+    l.moves = db.select(QStringLiteral("select * from GoodsInout where pBillNo in ('SR1', 'SI1') order by gdsinno"));
+    l.lots = db.select(QStringLiteral("select * from GoodsStock where gdsinno in (select gdsinno from GoodsInout where pBillNo = 'SR1')"));
+    l.uses = db.select(QStringLiteral("select * from GoodsLotUse where gdsinno in (select gdsinno from GoodsInout where pBillNo = 'SI1')"));
+    return l;
+}
+
+// The floor's statements for the same rows.
+void countFloorStatements(Database &db, const Ledger &l, const QString &name)
+{
+    StatementLog log(db);
+    if (!log.available() || l.moves.isEmpty()) return;
     log.start();
-    floorSeconds(db, l, QStringLiteral("RS"));
+    floorSeconds(db, l, QStringLiteral("SR"));
     figure(name, QStringLiteral("floor_statements_per_receipt_20_lines"), log.stop(), "statements");
     log.start();
-    floorSeconds(db, l, QStringLiteral("IS"));
+    floorSeconds(db, l, QStringLiteral("SI"));
     figure(name, QStringLiteral("floor_statements_per_issue_20_lines"), log.stop(), "statements");
 }
 
@@ -270,6 +279,7 @@ void run(Database &db, const QString &name, const Options &o)
     figure(name, QStringLiteral("query_period_summary"), seconds(t) * 1000, "ms");
     const QStringList problems = engine.invariantViolations();
     if (!problems.isEmpty()) out << name << ".invariant_violations " << problems.size() << " rows" << Qt::endl;
+    const Ledger sample = db.isPostgres() ? countEngineStatements(db, engine, name) : Ledger();
 
     // Floor: the rows the engine wrote, written again without any logic.
     Ledger l;
@@ -309,7 +319,7 @@ void run(Database &db, const QString &name, const Options &o)
     figure(name, QStringLiteral("floor_issue_lines"), lines / floorIssues, "lines/s");
     figure(name, QStringLiteral("receipt_engine_vs_floor"), receipts / floorReceipts, "x");
     figure(name, QStringLiteral("issue_engine_vs_floor"), issues / floorIssues, "x");
-    if (db.isPostgres()) countStatements(db, engine, name);
+    countFloorStatements(db, sample, name);
 }
 
 } // namespace
