@@ -41,6 +41,9 @@ TFilterQueryFrm::Setup quoteQuerySetup()
 
 TFmQryQuote::TFmQryQuote(QWidget *parent) : TFilterQueryFrm(quoteQuerySetup(), parent)
 {
+    // Dates and prices take their types from the two tables.
+    if (AdsQueryData)
+        for (const QString &table : {QStringLiteral("Quote"), QStringLiteral("Quotedtl")}) AdsQueryData->addTypeTable(table);
     addCodeFilter(QStringLiteral("供应商:"), QStringLiteral("s.provno"), PickKind::Provider);
     addCodeFilter(QStringLiteral("单  号:"), QStringLiteral("s.billno"));
     addGoodsFilter(QStringLiteral("物品编号:"));

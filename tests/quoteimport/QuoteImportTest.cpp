@@ -285,6 +285,7 @@ TEST_P(QuoteImportTest, AFileThatCannotBeReadCreatesNothing)
         {"missing", file(QStringLiteral("nowhere.xlsx")), 2, "不存在"},
         {"truncated", file(QStringLiteral("cut.xlsx")), 2, "损坏"},
         {"no such sheet", good, 5, "第5个表"},
+        {"sheet without prices", good, 1, "没有读到报价"}, // the cover sheet: a wrong scheme, not an empty list
     };
     QuoteImporter importer(t.db(), QStringLiteral("admin"), schemes());
     for (const auto &c : cases) {

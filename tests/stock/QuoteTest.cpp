@@ -8,12 +8,14 @@
 #include "QuoteQueryForm.h"
 #include "StockInForm.h"
 
+#include <QAbstractSpinBox>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace storeroom;
 using namespace storeroom::test;
@@ -63,6 +65,23 @@ protected:
         const Decimal price = in->AdsDetail->decimal(QStringLiteral("Price"));
         delete in; // the receipt was only a probe
         return price;
+    }
+    // Keys go where the keyboard focus is, as on a real screen.
+    static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no focus: the key would be lost";
+        QTest::keyClick(target, Qt::Key(key), mods);
+        processPosted();
+    }
+    // The focused control's name (a date edit's, not its inner line edit's;
+    // "grid" for the lines).
+    static QString focusName(TFmQuote *form)
+    {
+        QWidget *f = QApplication::focusWidget();
+        if (f && (f == form->DBGridDetail || form->DBGridDetail->isAncestorOf(f))) return QStringLiteral("grid");
+        if (f && qobject_cast<QAbstractSpinBox *>(f->parentWidget())) f = f->parentWidget();
+        return f ? f->objectName() : QStringLiteral("<none>");
     }
     static void writeScheme(const QString &name, const QString &prov, const QString &file, int validDays = 0)
     {
@@ -153,6 +172,33 @@ TEST_P(QuoteTest, TypingAGoodsCodeOnAQuoteLineFillsTheGoods)
     ASSERT_TRUE(line);
     EXPECT_GT(line->integer(QStringLiteral("itemno")), 0);
     EXPECT_EQ(line->decimal(QStringLiteral("price")), dec("66"));
+    delete form;
+}
+
+TEST_P(QuoteTest, AQuoteIsEditedAndAuditedFromTheKeyboard)
+{
+    TestDb t(backend());
+    auto w = enter(t);
+    addQuote(t, QStringLiteral("BJ1"), QVariant(), QVariant());
+    QPointer<TFmQuote> form = openWindow<TFmQuote>(kQuoteModule);
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    processPosted();
+    form->DBGridDetail->setFocus();
+    press(Qt::Key_E, Qt::AltModifier); // E修改
+    ASSERT_EQ(form->FEditModes, EmModify);
+    EXPECT_EQ(focusName(form), QStringLiteral("EdFdate"));
+    // Enter visits what can be typed, in reading order, then the lines.
+    for (const char *next : {"EdProvNo", "EdStdate", "EdEtdate", "EdRemark", "grid"}) {
+        press(Qt::Key_Return);
+        EXPECT_EQ(focusName(form), QString::fromLatin1(next));
+    }
+    press(Qt::Key_S, Qt::AltModifier); // S保存
+    ASSERT_EQ(form->FEditModes, EmBrowse) << scripted->lastMessage().toStdString();
+    scripted->clear();
+    press(Qt::Key_F11); // 审核: the validity is missing, typing goes on at its start
+    EXPECT_EQ(scripted->lastMessage(), QStringLiteral("请设置好当前报价有效期,开始日期与结束日期!"));
+    EXPECT_EQ(focusName(form), QStringLiteral("EdStdate"));
     delete form;
 }
 
