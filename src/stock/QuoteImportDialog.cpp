@@ -429,10 +429,19 @@ void TFmImportQuote::closeDialog()
     else accept();
 }
 
+void TFmImportQuote::reject()
+{
+    if (mode_ != Mode::Browse && MsgYesnoBox(QStringLiteral("导入方案还没有保存,是否放弃所做的修改?")) != MrYes) return;
+    QDialog::reject();
+}
+
 bool TFmImportQuote::run(Database &db, const QString &userId, ICommonFunction *function, QWidget *parent)
 {
+    const QString before = lastImportedBill();
     TFmImportQuote dialog(db, userId, function, parent);
-    return IInteraction::instance().execDialog(&dialog, [&dialog] { return dialog.exec(); }) == QDialog::Accepted;
+    const int result = IInteraction::instance().execDialog(&dialog, [&dialog] { return dialog.exec(); });
+    // A quote imported in this dialog is shown however the dialog was closed.
+    return result == QDialog::Accepted || lastImportedBill() != before;
 }
 
 } // namespace storeroom

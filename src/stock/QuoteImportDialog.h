@@ -73,6 +73,10 @@ public:
     // "返回": accepted when a quote was imported since the program started.
     void closeDialog();
 
+    // Closing (Esc, the window's close button) while a scheme is being
+    // entered asks first, so that typed settings are not lost unnoticed.
+    void reject() override;
+
     // The quote imported last while the program runs (empty: none yet).
     static QString lastImported();
 

@@ -260,6 +260,12 @@ TEST_P(QuoteTest, SchemesAreKeptInTheSettingsFile)
     for (const auto &[box, value] : defaults) EXPECT_EQ(box->value(), value) << box->objectName().toStdString();
     EXPECT_FALSE(d.saveScheme());
     EXPECT_EQ(scripted->lastMessage(), QStringLiteral("方案名称不能为空."));
+    // Esc while entering asks; "no" keeps what was typed.
+    d.show();
+    answer({MrNo});
+    d.reject();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.mode(), TFmImportQuote::Mode::New);
     // A typed supplier code is looked up, and its name becomes the scheme's name.
     d.EdProvNo->setText(QStringLiteral("p2"));
     d.EdProvNo->setModified(true);
