@@ -144,6 +144,7 @@ void TFmQuote::Displayinfo()
 void TFmQuote::ActNewExecute()
 {
     if (FEditModes != EmBrowse) return;
+    TBaseFm::ActNewExecute(); // the operation log
     if (!TFmImportQuote::run(db(), logon().UserID, function(), this)) return;
     // Show the quote imported last.
     KeyFields = {LinkMainField};
