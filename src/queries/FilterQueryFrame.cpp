@@ -444,6 +444,8 @@ void TFilterQueryFrm::applyFieldLook()
 {
     for (const auto &[field, caption] : kCaptions)
         if (AdsQueryData->hasField(field)) AdsQueryData->field(field).caption = caption;
+    for (const auto &[field, caption] : std::as_const(setup_.captions))
+        if (AdsQueryData->hasField(field)) AdsQueryData->field(field).caption = caption;
     if (!setup_.fieldTable.isEmpty()) DataSetServices::loadFieldProperty({setup_.fieldTable}, {AdsQueryData});
     if (setup_.formatAmount && AdsQueryData->hasField(QStringLiteral("GoodsAmt")))
         AdsQueryData->field(QStringLiteral("GoodsAmt")).displayDecimals = logon().pointlen;

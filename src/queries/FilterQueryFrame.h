@@ -55,6 +55,7 @@ public:
         QString keyField = QStringLiteral("BillNo"); // what the record's window locates
         bool guardEmpty = true;                      // details refused on an empty result
         QString footerCaption = QStringLiteral("合计:"); // the text footer's words
+        QList<QPair<QString, QString>> captions = {};    // the screen's own column captions (field, caption)
     };
 
     // The statement of the boxes as they stand.

@@ -3,6 +3,7 @@
 #include "BillQueryForms.h"
 #include "FormRegistry.h"
 #include "MasterQueryForms.h"
+#include "QuoteQueryForm.h"
 #include "CommonDialogs.h"
 #include "StockStatForms.h"
 
@@ -20,6 +21,7 @@ void registerQueryForms(FormRegistry &registry)
     registry.add<TfmQryStockReturn>(FormKind::MdiChild);
     registry.add<TfmQryStockBack>(FormKind::MdiChild);
     registry.add<TFmQryPurchase>(FormKind::MdiChild);
+    registry.add<TFmQryQuote>(FormKind::MdiChild);
     registry.add<TFmQueryEmp>(FormKind::MdiChild);
     registry.add<TFmQueryGoodsInfo>(FormKind::MdiChild);
     registry.add<TFmQueryProvider>(FormKind::MdiChild);

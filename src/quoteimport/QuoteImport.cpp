@@ -128,6 +128,13 @@ QuoteImportResult QuoteImporter::importScheme(const QuoteScheme &scheme)
         auto workbook = Workbook::open(resolvedFile(scheme.fileName));
         const WorksheetData sheet = workbook->sheetByNumber(std::max(1, scheme.tableNo));
         const QVector<QuoteLine> lines = quoterules::linesFromSheet(sheet, scheme);
+        // A scheme pointing at the wrong sheet or columns must not pass for an empty price list.
+        if (lines.isEmpty())
+            throw WorkbookError(QStringLiteral("报价文件[%1]第%2个表从第%3行起没有读到报价(物品编号与价格都不为空的行),"
+                                               "请检查方案的表序、起始行和列序!")
+                                    .arg(scheme.fileName.trimmed())
+                                    .arg(std::max(1, scheme.tableNo))
+                                    .arg(std::max(1, scheme.rowNo)));
         result.billNo = createQuote(scheme, lines);
         result.lineCount = int(lines.size());
         result.ok = true;

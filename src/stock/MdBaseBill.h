@@ -143,7 +143,8 @@ public:
     // The commands, callable directly (tests, other windows).
     void ActSaveExecute();
     void ActCancelExecute();
-    void ActAuditExecute();
+    // A bill with its own audit command (the quote's) replaces it.
+    virtual void ActAuditExecute();
     void ActUnAuditExecute();
     void ActInsertSubExecute();
     void ActDeleteSubExecute();

@@ -6,6 +6,7 @@
 #include "MonthFootForm.h"
 #include "PurPaymentForm.h"
 #include "PurchaseForm.h"
+#include "QuoteForm.h"
 #include "RepairDbForm.h"
 #include "SelectProvBillDialog.h"
 #include "StockCheckForm.h"
@@ -40,6 +41,7 @@ void registerStockForms(FormRegistry &registry)
     registry.add<TFmStockBack>(FormKind::MdiChild);
     registry.add<TFmPurchase>(FormKind::MdiChild);
     registry.add<TfmpurPayment>(FormKind::MdiChild);
+    registry.add<TFmQuote>(FormKind::MdiChild);
 }
 
 } // namespace storeroom

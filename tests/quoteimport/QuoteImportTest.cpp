@@ -97,6 +97,46 @@ TEST(QuoteRulesTest, NumbersThatCannotBeStoredNameTheRow)
     }
 }
 
+// A real .xls written by Excel's old binary format (data/tools/gen_quote_xls.py).
+TEST(QuoteRulesTest, AnXlsPriceListIsReadAndCleaned)
+{
+    const QString path = QStringLiteral(QUOTE_FIXTURE_DIR "/price-list.xls");
+    auto workbook = Workbook::open(path);
+    EXPECT_EQ(workbook->sheetNames(), (QStringList{QStringLiteral("说明"), QStringLiteral("蔬菜报价")}));
+    QuoteScheme scheme = QuoteScheme::withDefaults();  // data from row 6 in the default columns
+    scheme.tableNo = 2;
+    const QVector<QuoteLine> lines = quoterules::linesFromSheet(workbook->sheetByNumber(scheme.tableNo), scheme);
+    struct Expected {
+        const char *code, *name, *price, *price1, *price2;
+        int row;
+    };
+    const Expected expected[] = {
+        {"01010100010000", "大白菜", "1.12", "1.3", "1.20元/斤", 6},
+        {"01010100020000", "小白菜", "1.76", "1.9", "", 7},       // rounded to 2 places
+        {"01010100030000", "上海青", "2.1", "0", "随行就市", 9},  // row 8 is blank
+        {"01010100040000", "菠菜", "0", "2.6", "", 10},           // letters as price
+        {"01010100050000", "生菜", "0", "3.1", "", 11},           // a negative price
+        {"0101001", "旧编码物品", "6.5", "7", "", 13},            // row 12 has no price; six digits get their zero
+        {"01010100070000", "菜心", "3.46", "3.6", "1", 14},       // FreeXL gives a boolean as its number
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Expected &e = expected[i];
+        const QuoteLine &l = lines[int(i)];
+        SCOPED_TRACE(e.code);
+        EXPECT_EQ(l.sourceRow, e.row);
+        EXPECT_EQ(l.goodsId, QString::fromUtf8(e.code));
+        EXPECT_EQ(l.goodsName, QString::fromUtf8(e.name));
+        EXPECT_EQ(l.price, Decimal::fromString(QString::fromUtf8(e.price)));
+        EXPECT_EQ(l.price1, Decimal::fromString(QString::fromUtf8(e.price1)));
+        EXPECT_EQ(l.price2, QString::fromUtf8(e.price2));
+    }
+    EXPECT_EQ(lines[5].specs, QStringLiteral("500g"));
+    EXPECT_EQ(lines[5].unit, QStringLiteral("包"));
+    EXPECT_EQ(lines[0].remark, QStringLiteral("本周特价"));
+    EXPECT_FALSE(lines[6].remark.isEmpty()) << "a date cell reads as text";
+}
+
 TEST(QuoteSchemeTest, SchemesRoundTripAndKeysMatchWithoutCase)
 {
     QTemporaryDir dir;
@@ -245,6 +285,7 @@ TEST_P(QuoteImportTest, AFileThatCannotBeReadCreatesNothing)
         {"missing", file(QStringLiteral("nowhere.xlsx")), 2, "不存在"},
         {"truncated", file(QStringLiteral("cut.xlsx")), 2, "损坏"},
         {"no such sheet", good, 5, "第5个表"},
+        {"sheet without prices", good, 1, "没有读到报价"}, // the cover sheet: a wrong scheme, not an empty list
     };
     QuoteImporter importer(t.db(), QStringLiteral("admin"), schemes());
     for (const auto &c : cases) {
