@@ -55,6 +55,11 @@ struct AnalysisFilter {
     QDateTime now;              // the clock, for "months before now"
 };
 
+namespace analysis {
+// The caption of a flow kind ("领用", "入库", ...).
+QString flowCaption(unsigned kind);
+} // namespace analysis
+
 // One result page: its caption ("&1 领用汇总") and its rows.
 struct AnalysisPage {
     QString caption;

@@ -38,8 +38,6 @@ void matchContains(Database &db, Sql &sql, const QString &column, const QString 
 // the journal side of transfers at cost (25 issuing, 5 receiving).
 void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind = 0,
                int transferKind = 25);
-// The caption of a flow kind ("领用", "入库", ...).
-QString flowCaption(unsigned kind);
 // SQL expression giving the caption of column `kindColumn`.
 QString flowCaptionSql(const QString &kindColumn);
 

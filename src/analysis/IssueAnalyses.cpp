@@ -290,7 +290,7 @@ AnalysisPages Analysis::stockOutGroups(Database &db, const AnalysisFilter &f)
     return {{QStringLiteral("&1 分组统计"),
              rows(db, groups,
                   QStringList{QStringLiteral("Deptid"), QStringLiteral("DeptName"), QStringLiteral("InoutId"),
-                              QStringLiteral("KindName"), QStringLiteral("EmpNo"), QStringLiteral("EmpName"),
+                              QStringLiteral("InoutName"), QStringLiteral("EmpNo"), QStringLiteral("EmpName"),
                               QStringLiteral("AccDeptid"), QStringLiteral("AccDeptName"), QStringLiteral("Goodsid"),
                               QStringLiteral("GoodsName"), QStringLiteral("Specs"), QStringLiteral("Unit")}
                       + figures)},

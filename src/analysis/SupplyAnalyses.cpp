@@ -57,7 +57,7 @@ AnalysisPages Analysis::supplierDeliveries(Database &db, const AnalysisFilter &f
                        "order by x.FDate, x.BillNo"));
     return {{QStringLiteral("供应商送货明细表"),
              rows(db, bills, QStringList{QStringLiteral("FDate"), QStringLiteral("BillNo"), QStringLiteral("InoutId"),
-                                         QStringLiteral("KindName")} + kDept + kProv
+                                         QStringLiteral("InoutName")} + kDept + kProv
                                  + QStringList{QStringLiteral("Accepter")} + kFigures)}};
 }
 
@@ -116,7 +116,7 @@ AnalysisPages Analysis::directIssues(Database &db, const AnalysisFilter &f)
     return {{QStringLiteral("&1 直拨汇总"), rows(db, summary, kProv + kDept + kFigures)},
             {QStringLiteral("&2 直拨明细"),
              rows(db, lines, QStringList{QStringLiteral("FDate"), QStringLiteral("BillNo"), QStringLiteral("InoutId"),
-                                         QStringLiteral("KindName")} + kProv + kDept + kGoods
+                                         QStringLiteral("InoutName")} + kProv + kDept + kGoods
                                  + QStringList{QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Amount")})},
             {QStringLiteral("&3 分类汇总"), rows(db, kinds, kProv + kLevel + kFigures)},
             {QStringLiteral("&4 直拨明细(单品汇总)"), rows(db, goods, kProv + kDept + kGoods + kFigures)}};
@@ -151,7 +151,7 @@ AnalysisPages Analysis::supplierAnalysis(Database &db, const AnalysisFilter &f)
                                    + kFigures)},
             {QStringLiteral("&2 单据明细"),
              rows(db, lines, QStringList{QStringLiteral("FDate"), QStringLiteral("BillNo"), QStringLiteral("InoutId"),
-                                         QStringLiteral("KindName")} + kProv + kDept + kGoods
+                                         QStringLiteral("InoutName")} + kProv + kDept + kGoods
                                  + QStringList{QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Amount")})},
             {QStringLiteral("&3 分类统计"), rows(db, kinds, kProv + kLevel + kFigures)}};
 }
@@ -178,7 +178,7 @@ AnalysisPages Analysis::stockInGroups(Database &db, const AnalysisFilter &f)
                                 QStringLiteral("group by x.ProvNo, p.ProvCName, m.KindId, m.KindName order by x.ProvNo, m.KindId"));
     const QStringList figures{QStringLiteral("iCount"), QStringLiteral("Qty"), QStringLiteral("Amount")};
     return {{QStringLiteral("&1 分组统计"),
-             rows(db, groups, kProv + QStringList{QStringLiteral("InoutId"), QStringLiteral("KindName")} + kDept + kGoods + figures)},
+             rows(db, groups, kProv + QStringList{QStringLiteral("InoutId"), QStringLiteral("InoutName")} + kDept + kGoods + figures)},
             {QStringLiteral("&2 分类统计"), rows(db, kinds, kProv + kLevel + figures)}};
 }
 

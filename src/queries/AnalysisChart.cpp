@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QHorizontalBarSeries>
 #include <QChart>
 #include <QLineSeries>
 #include <QMap>
@@ -54,29 +55,34 @@ Totals totals(const ChartSpec &spec, const AnalysisPages &pages)
 
 QChart *bars(const ChartSpec &spec, const AnalysisPages &pages, const QHash<QString, QString> &captions, QChart *chart)
 {
-    const Totals t = totals(spec, pages);
-    auto *series = new QBarSeries;
+    Totals t = totals(spec, pages);
+    if (t.order.isEmpty()) return chart;
+    // Lying bars keep long names readable; the biggest on top.
+    std::reverse(t.order.begin(), t.order.end());
+    auto *series = new QHorizontalBarSeries;
     for (int v = 0; v < spec.values.size(); ++v) {
         auto *set = new QBarSet(captions.value(spec.values[v], spec.values[v]));
         for (const QString &c : t.order) *set << t.sums[c][v];
         series->append(set);
     }
     chart->addSeries(series);
-    auto *axisX = new QBarCategoryAxis;
-    axisX->append(t.order);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    series->attachAxis(axisX);
-    auto *axisY = new QValueAxis;
-    axisY->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(axisY, Qt::AlignLeft);
-    series->attachAxis(axisY);
-    axisY->applyNiceNumbers();
+    auto *names = new QBarCategoryAxis;
+    names->append(t.order);
+    chart->addAxis(names, Qt::AlignLeft);
+    series->attachAxis(names);
+    auto *values = new QValueAxis;
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(values, Qt::AlignBottom);
+    series->attachAxis(values);
+    values->applyNiceNumbers();
+    chart->legend()->setVisible(spec.values.size() > 1);
     return chart;
 }
 
 QChart *pie(const ChartSpec &spec, const AnalysisPages &pages, QChart *chart)
 {
     const Totals t = totals(spec, pages);
+    if (t.order.isEmpty()) return chart;
     auto *series = new QPieSeries;
     double all = 0;
     for (const QString &c : t.order) all += std::max(0.0, t.sums[c][0]);
@@ -106,6 +112,7 @@ QChart *lines(const ChartSpec &spec, const AnalysisPages &pages, QChart *chart)
         }
     }
     months.sort();
+    if (months.isEmpty()) return chart;
     auto *axisX = new QBarCategoryAxis;
     axisX->append(months);
     chart->addAxis(axisX, Qt::AlignBottom);

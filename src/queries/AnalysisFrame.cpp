@@ -48,7 +48,7 @@ const QHash<QString, QString> &captions()
         QHash<QString, QString> m;
         const QList<QPair<const char *, const char *>> pairs{
             {"fdate", "日期"}, {"fday", "日期"}, {"billno", "单号"}, {"pbillno", "单号"}, {"inoutid", "方式编号"},
-            {"kindname", "分类名称"}, {"kindid", "分类编号"}, {"remark", "出入库方式"}, {"deptid", "仓库/部门编号"},
+            {"kindname", "分类名称"}, {"kindid", "分类编号"}, {"remark", "出入库方式"}, {"inoutname", "出入库方式"}, {"deptid", "仓库/部门编号"},
             {"deptname", "仓库/部门名称"}, {"accdeptid", "领物部门编号"}, {"accdeptname", "领物部门"},
             {"outdeptid", "出货仓库编号"}, {"outdeptname", "出货仓库"}, {"indeptid", "进货仓库编号"},
             {"indeptname", "进货仓库"}, {"provno", "供应商编号"}, {"provname", "供应商名称"}, {"empno", "领物人编号"},
@@ -494,6 +494,9 @@ void TAnalysisFrm::showPage(int page, const RowSet &rows)
     }
     for (const QString &c : rows.columns) {
         if (isPrice(c)) data->field(c).displayDecimals = logon().pointlenprc;
+        else if (c.toLower().endsWith(QLatin1String("qty")) || c.compare(QLatin1String("MaxStock"), Qt::CaseInsensitive) == 0
+                 || c.compare(QLatin1String("MinStock"), Qt::CaseInsensitive) == 0)
+            data->field(c).displayDecimals = 2; // quantities are kept to two places
         else if (isSummed(c) && c.compare(QLatin1String("iCount"), Qt::CaseInsensitive) != 0 && !c.toLower().endsWith(QLatin1String("qty")))
             data->field(c).displayDecimals = logon().pointlen;
         if (isSummed(c)) {
