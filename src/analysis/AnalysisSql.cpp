@@ -199,6 +199,33 @@ ColumnType typeOf(const QString &column)
     return ColumnType::Text;
 }
 
+// "yyyy-MM-dd[ HH:mm:ss[.zzz]]" read by position: QDateTime::fromString
+// costs more than the query itself on big pages.
+QDateTime quickDateTime(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QString) return variantToDateTime(v);
+    const QString t = v.toString();
+    auto num = [&t](int from, int len, bool &ok) {
+        int n = 0;
+        for (int i = from; i < from + len; ++i) {
+            if (i >= t.size() || !t[i].isDigit()) {
+                ok = false;
+                return 0;
+            }
+            n = n * 10 + t[i].digitValue();
+        }
+        return n;
+    };
+    bool ok = t.size() >= 10 && t[4] == u'-' && t[7] == u'-';
+    const QDate d(num(0, 4, ok), num(5, 2, ok), num(8, 2, ok));
+    QTime time(0, 0);
+    if (ok && t.size() >= 19) {
+        time = QTime(num(11, 2, ok), num(14, 2, ok), num(17, 2, ok), t.size() >= 23 ? num(20, 3, ok) : 0);
+    }
+    if (!ok || !d.isValid() || !time.isValid()) return variantToDateTime(v);
+    return QDateTime(d, time);
+}
+
 } // namespace
 
 RowSet rows(Database &db, const Sql &sql, const QStringList &columns)
@@ -220,7 +247,7 @@ RowSet rows(Database &db, const Sql &sql, const QStringList &columns)
                 values << QVariant(v.toLongLong());
                 break;
             case ColumnType::Date:
-                values << (v.isNull() ? QVariant() : QVariant(variantToDateTime(v)));
+                values << (v.isNull() ? QVariant() : QVariant(quickDateTime(v)));
                 break;
             default:
                 values << (v.isNull() ? QVariant(QString()) : QVariant(v.toString()));

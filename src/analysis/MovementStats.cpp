@@ -16,8 +16,8 @@ AnalysisPages Analysis::unissuedStock(Database &db, const AnalysisFilter &f)
     sql.add(QStringLiteral("select g.FDate, g.Deptid, d.CName, m.KindName, g.Goodsid, g1.CName, g1.Specs, g1.Pdcaddr, g.Unit, "
                            "g.Price, g.Qty, g.Amount from GoodsStock g join Goods g1 on g1.Goodsid = g.Goodsid "
                            "left join Depart d on d.DepartId = g.Deptid left join Mainkinds m on m.KindId = g1.GoodsKind "
-                           "where g.Qty <> 0 and not exists (select 1 from GoodsInout o join inoutkinds i on i.Inoutid = o.inoutid "
-                           "where i.idir < 0 and o.Goodsid = g.Goodsid and o.Fdate > ?)"),
+                           "where g.Qty <> 0 and g.Goodsid not in (select o.Goodsid from GoodsInout o join inoutkinds i on i.Inoutid = o.inoutid "
+                           "where i.idir < 0 and o.Fdate > ?)"),
             {now.addDays(-30 * f.months)});
     matchCode(sql, QStringLiteral("g.Deptid"), f.store);
     matchCode(sql, QStringLiteral("g1.GoodsKind"), CodeMatch{f.kind.code, true});
