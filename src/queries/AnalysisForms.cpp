@@ -1,11 +1,15 @@
 #include "AnalysisForms.h"
 
+#include "DataSet.h"
 #include "FormRegistry.h"
 #include "FormServices.h"
 #include "IMainForm.h"
 #include "Interaction.h"
 #include "MessageBoxes.h"
 #include "Reorder.h"
+#include "StockEngine.h"
+
+#include <QMenu>
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -44,6 +48,38 @@ TFmStatGoodsinoutDtl::TFmStatGoodsinoutDtl(QWidget *parent)
                     {{0, QStringLiteral("pBillNo")}, {1, QStringLiteral("pBillNo")}}},
                    parent)
 {
+    PopMenuQuery->addSeparator();
+    auto *recalc = PopMenuQuery->addAction(QStringLiteral("系统重算"));
+    recalc->setObjectName(QStringLiteral("ActReCalc"));
+    connect(recalc, &QAction::triggered, this, [this] { guarded([this] { recalcStock(); }); });
+    auto *repair = PopMenuQuery->addAction(QStringLiteral("&R修复数据"));
+    repair->setObjectName(QStringLiteral("ActRepair"));
+    connect(repair, &QAction::triggered, this, [this] { guarded([this] { OpenModule(QStringLiteral("AnalyseMgr.bpl;TFmRepairDb")); }); });
+}
+
+void TFmStatGoodsinoutDtl::recalcStock()
+{
+    DataSet *stock = pageData(2);
+    if (!stock || !stock->isOpen()) {
+        MsgErrBox(QStringLiteral("请先查询物品结存!"));
+        return;
+    }
+    StockEngine engine(db());
+    engine.setOperator(logon().UserID);
+    {
+        ScopedWait wait(QStringLiteral("正在重算库存,请稍候..."));
+        const int dept = stock->fieldIndex(QStringLiteral("Deptid")), goods = stock->fieldIndex(QStringLiteral("Goodsid")),
+                  unit = stock->fieldIndex(QStringLiteral("Unit"));
+        for (int r = 0; r < stock->rowCount(); ++r) {
+            try {
+                engine.reCalc(stock->valueAt(r, dept).toString(), stock->valueAt(r, goods).toString(), stock->valueAt(r, unit).toString());
+            } catch (const Refusal &e) {
+                MsgErrBox(e.message()); // the positions done so far stay recalculated
+                return;
+            }
+        }
+    }
+    runQuery();
 }
 
 TFmQryUnStock::TFmQryUnStock(QWidget *parent)

@@ -15,7 +15,6 @@ class FormRegistry;
         explicit Class(QWidget *parent = nullptr);       \
     };
 
-STOREROOM_ANALYSIS_FORM(TFmStatGoodsinoutDtl)
 STOREROOM_ANALYSIS_FORM(TFmQryUnStock)
 STOREROOM_ANALYSIS_FORM(TFmDeptDrawAly)
 STOREROOM_ANALYSIS_FORM(TFmDeptDrawTwo)
@@ -29,6 +28,15 @@ STOREROOM_ANALYSIS_FORM(TFmStockMvinout)
 STOREROOM_ANALYSIS_FORM(TFmStockoutGroupAly)
 
 #undef STOREROOM_ANALYSIS_FORM
+
+// "物品进销存帐(明细)", with the recalculation of its stock positions.
+class TFmStatGoodsinoutDtl : public TAnalysisFrm {
+    Q_OBJECT
+public:
+    explicit TFmStatGoodsinoutDtl(QWidget *parent = nullptr);
+    // "系统重算": recalculates every position of the stock page; stops at the first refusal.
+    void recalcStock();
+};
 
 // "物品超量查询", with the reorder suggestion on its under-stock page.
 class TFmStatGoodsOverLoad : public TAnalysisFrm {
