@@ -38,6 +38,13 @@ Totals totals(const ChartSpec &spec, const AnalysisPages &pages)
             for (int i = 0; i < spec.values.size(); ++i) (*it)[i] += r.decimal(spec.values[i]).toDouble();
         }
     }
+    // Nothing to draw for a category whose figures are all zero.
+    t.order.erase(std::remove_if(t.order.begin(), t.order.end(),
+                                 [&t](const QString &c) {
+                                     const QVector<double> &v = t.sums[c];
+                                     return std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; });
+                                 }),
+                  t.order.end());
     // The biggest first; beyond the limit, one "其他".
     std::stable_sort(t.order.begin(), t.order.end(), [&t](const QString &a, const QString &b) {
         return std::abs(t.sums[a].value(0)) > std::abs(t.sums[b].value(0));

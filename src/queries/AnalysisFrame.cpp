@@ -182,8 +182,9 @@ TAnalysisFrm::TAnalysisFrm(AnalysisLook look, QWidget *parent) : TBaseQueryFrm(p
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumWidth(260);
     split->addWidget(chartView_);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({640, 520});
     split->setCollapsible(0, false);
     if (look_.chart.kind == ChartSpec::None) chartView_->hide();
     resultLayout()->addWidget(split, 1);
