@@ -1,6 +1,7 @@
 // storeroom-admin: runs a stock procedure of an account set from a shell,
 // acting for the operator given with --operator.
 #include "AdminConnection.h"
+#include "AnalysisCommand.h"
 #include "AppHome.h"
 #include "Database.h"
 #include "ImportQuoteCommand.h"
@@ -20,7 +21,8 @@ namespace {
 int usage(QTextStream &err)
 {
     err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) --operator ID PROCEDURE [ARG...]\n"
-        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all)\n";
+        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all)\n"
+        << "分析: storeroom-admin [--home DIR] (--account NAME | --db FILE) analysis NAME --from YYYY-MM-DD --to YYYY-MM-DD [选项]; analysis --list\n";
     err.flush();
     return 2;
 }
@@ -44,6 +46,7 @@ int main(int argc, char **argv)
 {
     qInstallMessageHandler(quietQt);
     if (isPrintCommand(argc, argv)) return runPrintCommand(argc, argv);
+    if (isAnalysisCommand(argc, argv)) return runAnalysisCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

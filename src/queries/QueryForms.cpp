@@ -1,5 +1,6 @@
 #include "QueryForms.h"
 
+#include "AnalysisForms.h"
 #include "BillQueryForms.h"
 #include "FormRegistry.h"
 #include "MasterQueryForms.h"
@@ -28,6 +29,7 @@ void registerQueryForms(FormRegistry &registry)
     registry.add<TFmQryGoodsinout>(FormKind::MdiChild);
     registry.add<TFmQryGoodsinoutEx>(FormKind::MdiChild);
     registry.add<TFmStatGdsInoutSum>(FormKind::MdiChild);
+    registerAnalysisForms(registry);
     // The common service's single-goods movements, opened from bills and stock windows.
     DialogRegistry::instance().add(DTlQryGoodsinout, std::function<QVariant(QVariantList &)>([](QVariantList &args) {
         QPointer<TFmQryGoodsinoutEx> form = new TFmQryGoodsinoutEx;

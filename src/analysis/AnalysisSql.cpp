@@ -1,0 +1,271 @@
+#include "AnalysisSql.h"
+
+#include "StockRows.h"
+
+#include <algorithm>
+
+namespace storeroom::analysis {
+
+void requireDates(const AnalysisFilter &f)
+{
+    if (!f.from.isValid() || !f.to.isValid()) throw Refusal(QStringLiteral("请输入查询的开始日期和结束日期!"));
+    if (f.to < f.from) throw Refusal(QStringLiteral("查询的结束日期不能小于开始日期"));
+}
+
+QVariantList dayRange(const AnalysisFilter &f)
+{
+    return {f.from.startOfDay(), f.to.addDays(1).startOfDay()};
+}
+
+void matchCode(Sql &sql, const QString &column, const CodeMatch &match)
+{
+    if (!match.isSet()) return;
+    if (match.prefix)
+        sql.add(QStringLiteral(" and lower(%1) like lower(?) escape '\\'").arg(column),
+                {SqlDialect::escapeLike(match.code.trimmed()) + u'%'});
+    else
+        sql.add(QStringLiteral(" and lower(%1) = lower(?)").arg(column), {match.code.trimmed()});
+}
+
+void matchText(Sql &sql, const QString &column, const QString &value)
+{
+    if (!value.trimmed().isEmpty()) sql.add(QStringLiteral(" and lower(%1) = lower(?)").arg(column), {value.trimmed()});
+}
+
+void matchGoods(Sql &sql, const QString &column, const QStringList &goods)
+{
+    if (goods.isEmpty()) return;
+    QStringList marks;
+    QVariantList values;
+    for (const QString &code : goods) {
+        marks << QStringLiteral("lower(?)");
+        values << code.trimmed();
+    }
+    sql.add(QStringLiteral(" and lower(%1) in (%2)").arg(column, marks.join(u',')), values);
+}
+
+void matchContains(Database &db, Sql &sql, const QString &column, const QString &text)
+{
+    if (text.trimmed().isEmpty()) return;
+    sql.add(QStringLiteral(" and %1 %2 ? escape '\\'").arg(column, db.dialect().likeNoCase()),
+            {u'%' + SqlDialect::escapeLike(text.trimmed()) + u'%'});
+}
+
+namespace {
+
+// The bill-price lines of one bill kind: header h, lines d.
+void billPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QString &master, const QString &detail,
+              const QString &extra = {}, const QVariantList &extraValues = {})
+{
+    sql.add(QStringLiteral("select %1 from %2 h join %3 d on d.BillNo = h.BillNo "
+                           "where h.bTrans = 1 and h.FDate >= ? and h.FDate < ?")
+                .arg(select, master, detail),
+            dayRange(f));
+    sql.add(extra, extraValues);
+}
+
+// The journal lines of one bill kind at cost: movement m, header h.
+void costPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QString &master, int inoutId)
+{
+    sql.add(QStringLiteral("select %1 from GoodsInout m join %2 h on h.BillNo = m.pBillNo "
+                           "where m.billkind = '%2' and m.Fdate >= ? and m.Fdate < ? and h.bTrans = 1")
+                .arg(select, master),
+            dayRange(f));
+    if (inoutId) sql.add(QStringLiteral(" and m.inoutid = ?"), {inoutId});
+}
+
+} // namespace
+
+void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind, int transferKind)
+{
+    sql.add(QStringLiteral("with fl (kind, BillNo, FDate, InoutId, StoreId, DestId, ProvNo, EmpNo, Maker, Qid, "
+                           "Goodsid, Unit, Qty, Price, Amount) as ("));
+    bool first = true;
+    auto next = [&] {
+        if (!first) sql.add(QStringLiteral(" union all "));
+        first = false;
+    };
+    const QString none = QStringLiteral("cast(null as varchar(20))");
+    const QString noQid = QStringLiteral("cast(null as integer)");
+    if (flows & FlowIssue) {
+        next();
+        if (atCost) {
+            costPart(sql, f, QStringLiteral("1, h.BillNo, h.FDate, m.inoutid, h.Deptid, h.AccDeptid, %1, h.EmpNo, h.Creater, %2, "
+                                            "m.Goodsid, m.Unit, m.Qty, m.CostPrice, m.costAmt").arg(none, noQid),
+                     QStringLiteral("StockOut"), issueKind);
+        } else {
+            billPart(sql, f, QStringLiteral("1, h.BillNo, h.FDate, h.inoutkind, h.Deptid, h.AccDeptid, %1, h.EmpNo, h.Creater, %2, "
+                                            "d.Goodsid, d.Unit, d.Qty, d.Price, d.Amount").arg(none, noQid),
+                     QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"),
+                     issueKind ? QStringLiteral(" and h.inoutkind = ?") : QString(),
+                     issueKind ? QVariantList{issueKind} : QVariantList{});
+        }
+    }
+    if (flows & FlowReceipt) {
+        next();
+        billPart(sql, f, QStringLiteral("2, h.BillNo, h.FDate, h.InoutId, h.Deptid, h.Deptid, h.ProvNo, h.Accepter, h.Creater, %1, "
+                                        "d.Goodsid, d.Unit, d.Qty, d.Price, d.Amount").arg(noQid),
+                 QStringLiteral("StockIn"), QStringLiteral("StockInDtl"));
+    }
+    if (flows & FlowTransfer) {
+        next();
+        if (atCost)
+            costPart(sql, f, QStringLiteral("4, h.BillNo, h.FDate, m.inoutid, h.OutDeptId, h.InDeptid, %1, h.EmpNo, h.Creater, %2, "
+                                            "m.Goodsid, m.Unit, m.Qty, m.CostPrice, m.costAmt").arg(none, noQid),
+                     QStringLiteral("StockMove"), transferKind);
+        else
+            billPart(sql, f, QStringLiteral("4, h.BillNo, h.FDate, 25, h.OutDeptId, h.InDeptid, %1, h.EmpNo, h.Creater, %2, "
+                                            "d.Goodsid, d.Unit, d.Qty, d.Price, d.Amount").arg(none, noQid),
+                     QStringLiteral("StockMove"), QStringLiteral("StockMoveDtl"));
+    }
+    if (flows & FlowDirect) {
+        next();
+        billPart(sql, f, QStringLiteral("8, h.BillNo, h.FDate, h.InoutId, h.qDeptid, h.Deptid, h.ProvNo, h.recEmpNo, h.Creater, h.Qid, "
+                                        "d.Goodsid, d.Unit, d.Qty, d.Price, d.Amount"),
+                 QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"));
+    }
+    if (flows & FlowSupplierReturn) {
+        next();
+        if (atCost)
+            costPart(sql, f, QStringLiteral("16, h.BillNo, h.FDate, m.inoutid, h.Deptid, h.Deptid, h.ProvNo, h.EmpNo, h.Creater, %1, "
+                                            "m.Goodsid, m.Unit, -m.Qty, m.CostPrice, -m.costAmt").arg(noQid),
+                     QStringLiteral("StockReturn"), 32);
+        else
+            billPart(sql, f, QStringLiteral("16, h.BillNo, h.FDate, h.inoutkind, h.Deptid, h.Deptid, h.ProvNo, h.EmpNo, h.Creater, %1, "
+                                            "d.Goodsid, d.Unit, -d.Qty, d.Price, -d.Amount").arg(noQid),
+                     QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"));
+    }
+    if (flows & FlowDeptReturn) {
+        next();
+        if (atCost)
+            costPart(sql, f, QStringLiteral("32, h.BillNo, h.FDate, m.inoutid, h.Deptid, h.backdeptid, %1, h.Accepter, h.Creater, %2, "
+                                            "m.Goodsid, m.Unit, -m.Qty, m.CostPrice, -m.costAmt").arg(none, noQid),
+                     QStringLiteral("StockBack"), 8);
+        else
+            billPart(sql, f, QStringLiteral("32, h.BillNo, h.FDate, h.inoutid, h.Deptid, h.backdeptid, %1, h.Accepter, h.Creater, %2, "
+                                            "d.Goodsid, d.Unit, -d.Qty, d.Price, -d.Amount").arg(none, noQid),
+                     QStringLiteral("StockBack"), QStringLiteral("StockBackDtl"));
+    }
+    if (first) // no kind: an empty set of the same shape
+        sql.add(QStringLiteral("select 0, %1, %2, 0, %1, %1, %1, %1, %1, %3, %1, %1, 0, 0, 0 from dbinfo where 1 = 0")
+                    .arg(none, QStringLiteral("cast(null as date)"), noQid));
+    sql.add(QStringLiteral(") "));
+}
+
+QString flowCaption(unsigned kind)
+{
+    switch (kind) {
+    case FlowIssue: return QStringLiteral("领用");
+    case FlowReceipt: return QStringLiteral("入库");
+    case FlowTransfer: return QStringLiteral("调拨");
+    case FlowDirect: return QStringLiteral("直拨");
+    case FlowSupplierReturn: return QStringLiteral("退货");
+    case FlowDeptReturn: return QStringLiteral("退回");
+    default: return {};
+    }
+}
+
+QString flowCaptionSql(const QString &kindColumn)
+{
+    QString sql = QStringLiteral("case %1").arg(kindColumn);
+    for (unsigned k : {FlowIssue, FlowReceipt, FlowTransfer, FlowDirect, FlowSupplierReturn, FlowDeptReturn})
+        sql += QStringLiteral(" when %1 then '%2'").arg(k).arg(flowCaption(k));
+    return sql + QStringLiteral(" end");
+}
+
+QString levelJoin(const QString &alias, const QString &goodsKindColumn, int level)
+{
+    const int l = std::clamp(level, 2, 6);
+    return QStringLiteral(" left join Mainkinds %1 on %1.KindId = substr(%2, 1, %3) ").arg(alias, goodsKindColumn).arg(l);
+}
+
+QString dayOf(const Database &db, const QString &column)
+{
+    return db.isPostgres() ? QStringLiteral("cast(%1 as date)").arg(column) : QStringLiteral("date(%1)").arg(column);
+}
+
+namespace {
+
+enum class ColumnType { Text, Number, Count, Date };
+
+ColumnType typeOf(const QString &column)
+{
+    const QString c = column.toLower();
+    if (c == QLatin1String("icount")) return ColumnType::Count;
+    if (c == QLatin1String("fdate") || c == QLatin1String("fday")) return ColumnType::Date;
+    for (const char *end : {"qty", "amt", "amount", "price"})
+        if (c.endsWith(QLatin1String(end))) return ColumnType::Number;
+    if (c == QLatin1String("maxstock") || c == QLatin1String("minstock")) return ColumnType::Number;
+    return ColumnType::Text;
+}
+
+// "yyyy-MM-dd[ HH:mm:ss[.zzz]]" read by position: QDateTime::fromString
+// costs more than the query itself on big pages.
+QDateTime quickDateTime(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QString) return variantToDateTime(v);
+    const QString t = v.toString();
+    auto num = [&t](int from, int len, bool &ok) {
+        int n = 0;
+        for (int i = from; i < from + len; ++i) {
+            if (i >= t.size() || !t[i].isDigit()) {
+                ok = false;
+                return 0;
+            }
+            n = n * 10 + t[i].digitValue();
+        }
+        return n;
+    };
+    bool ok = t.size() >= 10 && t[4] == u'-' && t[7] == u'-';
+    const QDate d(num(0, 4, ok), num(5, 2, ok), num(8, 2, ok));
+    QTime time(0, 0);
+    if (ok && t.size() >= 19) {
+        time = QTime(num(11, 2, ok), num(14, 2, ok), num(17, 2, ok), t.size() >= 23 ? num(20, 3, ok) : 0);
+    }
+    if (!ok || !d.isValid() || !time.isValid()) return variantToDateTime(v);
+    return QDateTime(d, time);
+}
+
+} // namespace
+
+RowSet rows(Database &db, const Sql &sql, const QStringList &columns)
+{
+    const RowSet raw = db.select(sql.text, sql.params);
+    QVector<ColumnType> types;
+    for (const QString &c : columns) types << typeOf(c);
+    RowSetBuilder out(columns);
+    for (const Row &r : raw) {
+        QVector<QVariant> values;
+        values.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = r.value(i);
+            switch (types[i]) {
+            case ColumnType::Number:
+                values << (v.isNull() ? QVariant() : Decimal::fromVariant(v).rounded(4).toVariant());
+                break;
+            case ColumnType::Count:
+                values << QVariant(v.toLongLong());
+                break;
+            case ColumnType::Date:
+                values << (v.isNull() ? QVariant() : QVariant(quickDateTime(v)));
+                break;
+            default:
+                values << (v.isNull() ? QVariant(QString()) : QVariant(v.toString()));
+            }
+        }
+        out.add(values);
+    }
+    return out.take();
+}
+
+Places places(Database &db)
+{
+    Places p;
+    if (const auto row = db.selectOne(QStringLiteral("select pointlen, pointlen2 from sysSetting"))) {
+        p.amount = std::clamp(int(row->integer(QStringLiteral("pointlen"))), 0, 4);
+        p.price = std::clamp(int(row->integer(QStringLiteral("pointlen2"))), 0, 4);
+    }
+    return p;
+}
+
+} // namespace storeroom::analysis
