@@ -4,6 +4,7 @@
 #include "AppHome.h"
 #include "Database.h"
 #include "ImportQuoteCommand.h"
+#include "PostSalesCommand.h"
 #include "PrintCommand.h"
 #include "StockEngine.h"
 #include "StockPurchase.h"
@@ -20,7 +21,7 @@ namespace {
 int usage(QTextStream &err)
 {
     err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) --operator ID PROCEDURE [ARG...]\n"
-        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all)\n";
+        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all), post-sales --from YYYY-MM-DD --to YYYY-MM-DD\n";
     err.flush();
     return 2;
 }
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
     try {
         auto db = Database::open(adminConnection(account, file));
         if (procedure == QLatin1String("import-quote")) return runImportQuote(*db, op, args, out, err);
+        if (procedure == QLatin1String("post-sales")) return runPostSales(*db, op, args, out, err);
         StockEngine engine(*db);
         engine.setOperator(op);
         // Purchase orders as receipts and payments change them.

@@ -45,4 +45,10 @@ private:
     OutsideFixture pos_;
 };
 
+// Outlet 中餐厅 draws from store-room 01, 西餐厅 from 02. Dishes:
+// M1 (A 0.2 + B 0.1) and M3 (C 1, only 10 kg in stock) at 中餐厅, M2 (B 0.5)
+// at 西餐厅; M4 is in the dish list without a recipe, M5 not at all.
+// Store-room 01 holds 1000 A, 1000 B and 10 C, 02 holds 1000 B (audited receipts of 2020-03-01).
+void menuAndStock(PosFixture &f);
+
 } // namespace storeroom::test

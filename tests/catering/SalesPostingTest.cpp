@@ -49,28 +49,6 @@ class SalesPostingTest : public BackendTest {};
 
 enum class Expect { Posted, NoRecipe, ShortOrPosted, Cancelled };
 
-// Outlet 中餐厅 draws from store-room 01, 西餐厅 from 02. Dishes:
-// M1 (A 0.2 + B 0.1) and M3 (C 1, only 10 kg in stock) at 中餐厅, M2 (B 0.5)
-// at 西餐厅; M4 is in the dish list without a recipe, M5 not at all.
-void menuAndStock(PosFixture &f)
-{
-    f.addOutlet(QStringLiteral("O1"), QStringLiteral("中餐厅"), QStringLiteral("01"));
-    f.addOutlet(QStringLiteral("O2"), QStringLiteral("西餐厅"), QStringLiteral("02"));
-    f.addCategory(QStringLiteral("T1"), QStringLiteral("热菜"), QStringLiteral("O1"));
-    f.addCategory(QStringLiteral("T2"), QStringLiteral("西餐"), QStringLiteral("O2"));
-    for (const char *d : {"M1", "M3", "M4", "M5"}) f.addPosDish(QLatin1String(d), QStringLiteral("菜") + QLatin1String(d), QStringLiteral("T1"));
-    f.addPosDish(QStringLiteral("M2"), QStringLiteral("牛排"), QStringLiteral("T2"));
-    f.addRecipe(QStringLiteral("M1"), {{QStringLiteral("A"), 0.2}, {QStringLiteral("B"), 0.1}});
-    f.addRecipe(QStringLiteral("M2"), {{QStringLiteral("B"), 0.5}});
-    f.addRecipe(QStringLiteral("M3"), {{QStringLiteral("C"), 1}});
-    f.addRecipe(QStringLiteral("M4"), {});
-    f.stock().receipt(QStringLiteral("R1"), at(2020, 3, 1), QStringLiteral("01"),
-                      {{QStringLiteral("A"), 1000, 2}, {QStringLiteral("B"), 1000, 3}, {QStringLiteral("C"), 10, 5}});
-    f.stock().receipt(QStringLiteral("R2"), at(2020, 3, 1), QStringLiteral("02"), {{QStringLiteral("B"), 1000, 3}});
-    f.stock().engine().auditInStockBill(QStringLiteral("R1"), QStringLiteral("admin"));
-    f.stock().engine().auditInStockBill(QStringLiteral("R2"), QStringLiteral("admin"));
-}
-
 struct Sales {
     QMap<qlonglong, Expect> expect;
     QMap<qlonglong, int> recipeLines;
