@@ -11,6 +11,36 @@ std::unique_ptr<OutsideDatabase> open(Database &store)
     return OutsideDatabase::open(*connection);
 }
 
+namespace {
+std::unique_ptr<OutsideDatabase> &sharedConnection()
+{
+    static std::unique_ptr<OutsideDatabase> connection;
+    return connection;
+}
+} // namespace
+
+OutsideDatabase &shared(Database &store)
+{
+    auto &connection = sharedConnection();
+    const auto settings = loadPosConnection(store);
+    if (!settings) throw Refusal(QStringLiteral("与餐饮系统连接参数没有设置好!"));
+    if (!connection || !connection->isOpen() || !(connection->connection() == *settings)) {
+        connection.reset();
+        connection = OutsideDatabase::open(*settings);
+    }
+    return *connection;
+}
+
+void setShared(std::unique_ptr<OutsideDatabase> connection)
+{
+    sharedConnection() = std::move(connection);
+}
+
+void closeShared()
+{
+    sharedConnection().reset();
+}
+
 QStringList ensureColumns(OutsideDatabase &pos)
 {
     const QString flag = pos.columnType(OutsideColumnType::Flag);

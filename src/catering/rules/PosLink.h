@@ -17,6 +17,15 @@ namespace PosLink {
 // "与餐饮系统连接参数没有设置好!" without settings, DbError when it cannot connect.
 std::unique_ptr<OutsideDatabase> open(Database &store);
 
+// The link's shared connection: opened on demand and kept open; reopened
+// when the settings in rs_interface no longer match it (another account set,
+// new settings). Throws as open() does.
+OutsideDatabase &shared(Database &store);
+// Makes a connection just tested the shared one.
+void setShared(std::unique_ptr<OutsideDatabase> connection);
+// Closes the shared connection (its settings are being changed).
+void closeShared();
+
 // Adds the columns this system writes (rs_depart.linkdeptid/linkdeptname,
 // rs_billdtl.b_do_ok/rs_do_desc/rs_do_date) where they are missing; returns
 // the names of the columns added.
