@@ -5,6 +5,7 @@
 #include "QueryRsMxForm.h"
 #include "RsSetForm.h"
 #include "SelectRsTpMxForm.h"
+#include "UsageVarianceForm.h"
 
 namespace storeroom {
 
@@ -14,6 +15,7 @@ void registerCateringForms(FormRegistry &registry)
     registry.add<TFmQueryRsMx>(FormKind::MdiChild);
     registry.add<TFmDoBatchMenu>(FormKind::Modal);
     registry.add<TFmSelectRsTpMx>(FormKind::Modal);
+    registry.add<TFmUsageVariance>(FormKind::MdiChild);
     registerRsParamDialog();
 }
 
