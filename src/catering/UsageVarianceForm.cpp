@@ -17,6 +17,7 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QValueAxis>
 #include <QVBoxLayout>
