@@ -1,3 +1,4 @@
+#include "DishImport.h"
 #include "OutsideDatabase.h"
 #include "PosFixture.h"
 #include "PosLink.h"
@@ -304,6 +305,40 @@ TEST_P(SalesPostingTest, LinkAddsItsColumnsOnceAndMapsOutletsToKnownStoreRooms)
 
     f.store().exec(QStringLiteral("delete from rs_interface"));
     EXPECT_EQ(refusalOf([&] { PosLink::open(f.store()); }), QStringLiteral("与餐饮系统连接参数没有设置好!"));
+}
+
+TEST_P(SalesPostingTest, ImportingDishesTwiceKeepsOneDishPerCode)
+{
+    PosFixture f(backend());
+    EXPECT_EQ(refusalOf([&] { importPosDishes(f.store(), f.pos(), QDateTime(QDate(2020, 3, 1), QTime(9, 0))); }),
+              QStringLiteral("餐饮系统没有菜单数据!"));
+    f.addOutlet(QStringLiteral("O1"), QStringLiteral("中餐厅"));
+    f.addCategory(QStringLiteral("T1"), QStringLiteral("热菜"), QStringLiteral("O1"));
+    f.addPosDish(QStringLiteral("M1"), QStringLiteral("青椒肉丝"), QStringLiteral("T1"), 38, 14);
+    f.addPosDish(QStringLiteral("m2"), QStringLiteral("红烧排骨"), QStringLiteral("T1"), 68, 26);
+    // M2 is already in the dish list (codes compare without letter case), with its recipe.
+    f.addRecipe(QStringLiteral("M2"), {{QStringLiteral("A"), 0.5}});
+    QStringList seen;
+    DishImportResult r = importPosDishes(f.store(), f.pos(), QDateTime(QDate(2020, 3, 1), QTime(9, 0)),
+                                         [&](int, int, const Row &dish) { if (dish.size() > 0) seen << dish.text(QStringLiteral("note1")); });
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("中餐厅"), QStringLiteral("中餐厅")}));
+    f.pos().exec(QStringLiteral("update rs_menus set rsname = '红烧小排', price = 72 where cod = 'm2'"));
+    r = importPosDishes(f.store(), f.pos(), QDateTime(QDate(2020, 3, 2), QTime(9, 0)));
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(r.updated, 2);
+    EXPECT_EQ(f.store().scalar(QStringLiteral("select count(*) from FMenu")).toInt(), 2);
+    const auto m2 = f.store().selectOne(QStringLiteral("select BillNo, FName, Price, CostPrice from FMenu where lower(fMenuId) = 'm2'"));
+    ASSERT_TRUE(m2);
+    EXPECT_EQ(m2->text(QStringLiteral("BillNo")), QStringLiteral("CDM2"));
+    EXPECT_EQ(m2->text(QStringLiteral("FName")), QStringLiteral("红烧小排"));
+    EXPECT_EQ(m2->decimal(QStringLiteral("Price")).rounded(2), Decimal(72));
+    EXPECT_EQ(f.store().scalar(QStringLiteral("select count(*) from FMenuDtl where BillNo = 'CDM2'")).toInt(), 1);
+    const auto m1 = f.store().selectOne(QStringLiteral("select FName, FUnit, CostPrice from FMenu where fMenuId = 'M1'"));
+    ASSERT_TRUE(m1);
+    EXPECT_EQ(m1->text(QStringLiteral("FUnit")), QStringLiteral("份"));
+    EXPECT_EQ(m1->decimal(QStringLiteral("CostPrice")).rounded(2), Decimal(14));
 }
 
 STOREROOM_ALL_BACKENDS(SalesPostingTest);
