@@ -56,7 +56,9 @@ bool isAnalysisCommand(int argc, char **argv)
             ++i;
             continue;
         }
-        return arg == QLatin1String("analysis");
+        // usage-variance is the catering module's; it acts for an operator.
+        return arg == QLatin1String("analysis")
+            && (i + 1 >= argc || QString::fromLocal8Bit(argv[i + 1]) != QLatin1String("usage-variance"));
     }
     return false;
 }

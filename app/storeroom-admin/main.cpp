@@ -5,9 +5,11 @@
 #include "AppHome.h"
 #include "Database.h"
 #include "ImportQuoteCommand.h"
+#include "PostSalesCommand.h"
 #include "PrintCommand.h"
 #include "StockEngine.h"
 #include "StockPurchase.h"
+#include "UsageVarianceCommand.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,7 +23,7 @@ namespace {
 int usage(QTextStream &err)
 {
     err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) --operator ID PROCEDURE [ARG...]\n"
-        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all)\n"
+        << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all), post-sales --from YYYY-MM-DD --to YYYY-MM-DD, analysis usage-variance --from YYYY-MM-DD --to YYYY-MM-DD [--store CODE]\n"
         << "分析: storeroom-admin [--home DIR] (--account NAME | --db FILE) analysis NAME --from YYYY-MM-DD --to YYYY-MM-DD [选项]; analysis --list\n";
     err.flush();
     return 2;
@@ -65,6 +67,8 @@ int main(int argc, char **argv)
     try {
         auto db = Database::open(adminConnection(account, file));
         if (procedure == QLatin1String("import-quote")) return runImportQuote(*db, op, args, out, err);
+        if (procedure == QLatin1String("post-sales")) return runPostSales(*db, op, args, out, err);
+        if (procedure == QLatin1String("analysis") && args.value(0) == QLatin1String("usage-variance")) return runUsageVariance(*db, op, args.mid(1), out, err);
         StockEngine engine(*db);
         engine.setOperator(op);
         // Purchase orders as receipts and payments change them.

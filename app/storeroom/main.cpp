@@ -2,6 +2,7 @@
 #include "AccountFile.h"
 #include "AdminForms.h"
 #include "AppHome.h"
+#include "CateringForms.h"
 #include "Errors.h"
 #include "Interaction.h"
 #include "FormRegistry.h"
@@ -175,6 +176,7 @@ int main(int argc, char **argv)
     registerQueryForms(FormRegistry::instance());
     registerReportForms(FormRegistry::instance());
     registerAdminForms(FormRegistry::instance());
+    registerCateringForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);

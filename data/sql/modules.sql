@@ -80,6 +80,7 @@ insert into ModuleList (ModuleId, ParentId, MenuCName, MenuEName, MenuTName, Mod
 insert into ModuleList (ModuleId, ParentId, MenuCName, MenuEName, MenuTName, ModuleBpl, ModuleName, Flag, ShortCut, popedom, bVisable, pflag, EqNo) values (605, 600, '-', '-', '-', '', '', 'G', '', 0, 1, 4, 5);
 insert into ModuleList (ModuleId, ParentId, MenuCName, MenuEName, MenuTName, ModuleBpl, ModuleName, Flag, ShortCut, popedom, bVisable, pflag, EqNo) values (606, 600, '连接餐饮系统参数设置', 'Catering Link Settings', '連接餐飲系統參數設置', 'Catering.bpl', 'TFmRsSet', 'G', '', 23, 1, 4, 6);
 insert into ModuleList (ModuleId, ParentId, MenuCName, MenuEName, MenuTName, ModuleBpl, ModuleName, Flag, ShortCut, popedom, bVisable, pflag, EqNo) values (607, 600, '菜式材料出库', 'Post Dish Sales', '菜式材料出庫', 'Catering.bpl', 'TFmQueryRsMx', 'G', '', 2545, 1, 4, 7);
+insert into ModuleList (ModuleId, ParentId, MenuCName, MenuEName, MenuTName, ModuleBpl, ModuleName, Flag, ShortCut, popedom, bVisable, pflag, EqNo) values (608, 600, '理论与实际用量差异', 'Usage Variance', '理論與實際用量差異', 'Catering.bpl', 'TFmUsageVariance', 'G', '', 433, 1, 4, 8);
 
 -- 系统管理
 insert into ModuleList (ModuleId, ParentId, MenuCName, MenuEName, MenuTName, ModuleBpl, ModuleName, Flag, ShortCut, popedom, bVisable, pflag, EqNo) values (700, 0, '系统管理', 'Administration', '系統管理', '', '', 'G', '', 1, 1, 4, 7);
