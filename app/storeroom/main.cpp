@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "FrameworkForms.h"
 #include "MasterDataForms.h"
+#include "MenuForms.h"
 #include "StockForms.h"
 #include "QueryForms.h"
 #include "QueryLogForm.h"
@@ -175,6 +176,7 @@ int main(int argc, char **argv)
     registerQueryForms(FormRegistry::instance());
     registerReportForms(FormRegistry::instance());
     registerAdminForms(FormRegistry::instance());
+    registerMenuForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);
