@@ -710,6 +710,7 @@ create table FMenuDtl (
 
 create table rs_interface (
   rsid @IDENTITY@,
+  driver varchar(20),
   server varchar(100),
   dbname varchar(100),
   userid varchar(30),

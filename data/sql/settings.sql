@@ -529,3 +529,9 @@ insert into TablesProperty (tableName, FieldName, cName, bNull, bNullMessage, Cr
 
 -- The administrator holds every right on every entry.
 insert into UserPriv (Userid, ModuleId, PopeDom, CreateTime) select 'admin', ModuleId, 8191, '2020-01-01 00:00:00.000' from ModuleList where pflag = 4;
+insert into TablesProperty (tableName, FieldName, cName, bNull, bNullMessage, CreateTime) values ('rs_interface', 'driver', '数据库驱动', 0, null, '2020-01-01 00:00:00.000');
+insert into TablesProperty (tableName, FieldName, cName, bNull, bNullMessage, CreateTime) values ('rs_interface', 'imod', '验证模式', 0, null, '2020-01-01 00:00:00.000');
+insert into TablesProperty (tableName, FieldName, cName, bNull, bNullMessage, CreateTime) values ('rs_interface', 'server', 'SQL SERVER服务器', 0, null, '2020-01-01 00:00:00.000');
+insert into TablesProperty (tableName, FieldName, cName, bNull, bNullMessage, CreateTime) values ('rs_interface', 'dbname', '数据库名', 0, null, '2020-01-01 00:00:00.000');
+insert into TablesProperty (tableName, FieldName, cName, bNull, bNullMessage, CreateTime) values ('rs_interface', 'userid', '登录用户名', 0, null, '2020-01-01 00:00:00.000');
+insert into TablesProperty (tableName, FieldName, cName, bNull, bNullMessage, CreateTime) values ('rs_interface', 'passwd', '登录用户密码', 0, null, '2020-01-01 00:00:00.000');
