@@ -1,8 +1,11 @@
 #include "Interaction.h"
 #include "LegacyImport.h"
+#include "OutsideFixture.h"
+#include "ShellTestSupport.h"
 #include "StockEngine.h"
 #include "TestDb.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace storeroom;
@@ -16,15 +19,16 @@ Decimal dec(const char *text) { return Decimal::fromString(QString::fromLatin1(t
 // The previous system's tables as the import reads them, with a few rows
 // that show each rule: nested store-room codes, a goods item of a category
 // that no longer exists, stock of zero.
-void makeLegacyTables(Database &old)
+void makeLegacyTables(OutsideDatabase &old)
 {
-    old.execScript(QStringLiteral(
-        "create table gys (dpta varchar(20), dmna varchar(60), Daddr varchar(60), dTel varchar(30), dPer varchar(20), dBank varchar(30));\n"
-        "create table ev_typ (evno varchar(10), evname varchar(20), note varchar(50));\n"
-        "create table dept (dpt varchar(10), dnm varchar(20));\n"
-        "create table cod_Typ (tp varchar(10), tp_name varchar(30));\n"
-        "create table ev (cod varchar(20), nam varchar(60), typ varchar(30), unt varchar(10), prc numeric(18,4), ck varchar(10), "
-        "lb varchar(10), mmax numeric(18,4), mmin numeric(18,4), qtt numeric(18,4), lpr numeric(18,4));\n"));
+    for (const char *table :
+         {"create table gys (dpta varchar(20), dmna varchar(60), Daddr varchar(60), dTel varchar(30), dPer varchar(20), dBank varchar(30))",
+          "create table ev_typ (evno varchar(10), evname varchar(20), note varchar(50))",
+          "create table dept (dpt varchar(10), dnm varchar(20))",
+          "create table cod_Typ (tp varchar(10), tp_name varchar(30))",
+          "create table ev (cod varchar(20), nam varchar(60), typ varchar(30), unt varchar(10), prc numeric(18,4), ck varchar(10), "
+          "lb varchar(10), mmax numeric(18,4), mmin numeric(18,4), qtt numeric(18,4), lpr numeric(18,4))"})
+        old.exec(QString::fromLatin1(table));
     old.exec(QStringLiteral("insert into gys values ('S1', '粮油公司', '城东路1号', '5551234', '王经理', '工商银行'), "
                             "('S2', '肉联厂', '', '', '', '')"));
     old.exec(QStringLiteral("insert into ev_typ values ('1', '总仓', ''), ('101', '干货仓', ''), ('2', '二仓', ''), "
@@ -48,13 +52,13 @@ protected:
         BackendTest::SetUp();
         if (IsSkipped()) return;
         target_ = std::make_unique<TestDb>(backend());
-        old_ = std::make_unique<TestDb>(backend(), TestDb::Content::Empty);
+        old_ = std::make_unique<OutsideFixture>(backend());
         makeLegacyTables(old_->db());
         scripted->fixedNow = QDateTime(QDate(2024, 6, 15), QTime(10, 0));
         db().exec(QStringLiteral("update sysSetting set bStart = 1, StartDate = ?"), {QDateTime(QDate(2024, 6, 1), QTime())});
     }
     Database &db() { return target_->db(); }
-    Database &old() { return old_->db(); }
+    OutsideDatabase &old() { return old_->db(); }
     LegacyImport importer()
     {
         return LegacyImport(db(), [this](const QString &sql) { return old().select(sql); });
@@ -69,7 +73,7 @@ protected:
 
     ScopedScriptedInteraction scripted;
     std::unique_ptr<TestDb> target_;
-    std::unique_ptr<TestDb> old_;
+    std::unique_ptr<OutsideFixture> old_;
 };
 
 } // namespace
@@ -164,15 +168,15 @@ TEST_P(LegacyImportTest, AFailingRowKeepsNothing)
 {
     struct Case {
         const char *name;
-        std::function<void(Database &old, Database &target)> spoil;
+        std::function<void(OutsideDatabase &old, Database &target)> spoil;
         const char *message; // the start of the error
     } cases[] = {
-        {"duplicate supplier", [](Database &o, Database &) { o.exec(QStringLiteral("insert into gys values ('S1', '重复', '', '', '', '')")); },
+        {"duplicate supplier", [](OutsideDatabase &o, Database &) { o.exec(QStringLiteral("insert into gys values ('S1', '重复', '', '', '', '')")); },
          "导入供应商资料第2行[S1]失败"},
         {"goods already in the account set",
-         [](Database &, Database &t) { t.exec(QStringLiteral("insert into Goods (Goodsid, CName) values ('G5', '已有')")); },
+         [](OutsideDatabase &, Database &t) { t.exec(QStringLiteral("insert into Goods (Goodsid, CName) values ('G5', '已有')")); },
          "导入物品编码资料第1行[G5]失败"},
-        {"negative stock", [](Database &o, Database &) { o.exec(QStringLiteral("update ev set qtt = -3 where cod = 'G6'")); },
+        {"negative stock", [](OutsideDatabase &o, Database &) { o.exec(QStringLiteral("update ev set qtt = -3 where cod = 'G6'")); },
          "导入物品库存资料第4行[G6]失败"},
     };
     for (const Case &c : cases) {
@@ -200,6 +204,33 @@ TEST_P(LegacyImportTest, RefusedBeforeTheSystemIsStarted)
     db().exec(QStringLiteral("update sysSetting set bStart = 0"));
     EXPECT_THROW(importer().run({true}), Refusal);
     EXPECT_EQ(count(QStringLiteral("Provider")), 0);
+}
+
+// The headless command: the account set by its name, the old database by driver, server and database.
+TEST_P(LegacyImportTest, StoreroomAccountImportsHeadless)
+{
+    const QString account = registerAccountSet(*target_, QStringLiteral("导入账套"));
+    const OutsideConnection &c = old_->connection();
+    QStringList source = {QStringLiteral("--driver"), c.driver, QStringLiteral("--database"), c.database};
+    if (!c.server.isEmpty()) source << QStringLiteral("--server") << c.server;
+    if (!c.user.isEmpty()) source << QStringLiteral("--user") << c.user;
+    QProcess tool;
+    tool.start(QStringLiteral(STOREROOM_ACCOUNT_PATH), QStringList{QStringLiteral("--home"), temporaryHome(), QStringLiteral("import-legacy"),
+                                                                  account, QStringLiteral("--analyse-codes")} + source);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    EXPECT_EQ(tool.exitCode(), 0) << QString::fromLocal8Bit(tool.readAllStandardError()).toStdString();
+    EXPECT_TRUE(out.contains(str("物品库存资料\t4"))) << out.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("select Deptid from GoodsStock where Goodsid = 'G1'")).toString(), QStringLiteral("001101"));
+
+    // Again: every code is taken now, so nothing more is written and the status says so.
+    const int movements = count(QStringLiteral("GoodsInout"));
+    tool.start(QStringLiteral(STOREROOM_ACCOUNT_PATH),
+               QStringList{QStringLiteral("--home"), temporaryHome(), QStringLiteral("import-legacy"), account} + source);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).contains(str("导入数据失败,没有导入任何数据")));
+    EXPECT_EQ(count(QStringLiteral("GoodsInout")), movements);
 }
 
 STOREROOM_ALL_BACKENDS(LegacyImportTest);
