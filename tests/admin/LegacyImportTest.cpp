@@ -1,3 +1,4 @@
+#include "AdminTestSupport.h"
 #include "Interaction.h"
 #include "LegacyImport.h"
 #include "OutsideFixture.h"
@@ -5,7 +6,14 @@
 #include "StockEngine.h"
 #include "TestDb.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include "UpdateForm.h"
 #include <gtest/gtest.h>
 
 using namespace storeroom;
@@ -231,6 +239,67 @@ TEST_P(LegacyImportTest, StoreroomAccountImportsHeadless)
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).contains(str("导入数据失败,没有导入任何数据")));
     EXPECT_EQ(count(QStringLiteral("GoodsInout")), movements);
+}
+
+// The wizard: unavailable before the system is started; then the old
+// database as typed, the five boxes ticked as the parts come in, and a
+// failure that leaves nothing behind and lets the import run again.
+TEST_P(LegacyImportTest, WizardImportsAndShowsHowFarItCame)
+{
+    registerAllForms();
+    auto admin = logIn(scripted.get(), registerAccountSet(*target_, QStringLiteral("升级账套")), QStringLiteral("admin"));
+    ASSERT_TRUE(admin);
+    auto open = [] {
+        auto *form = new TFmUpdate;
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        return std::unique_ptr<TFmUpdate>(form);
+    };
+    db().exec(QStringLiteral("update sysSetting set bStart = 0"));
+    {
+        auto form = open();
+        EXPECT_FALSE(form->importAvailable());
+        EXPECT_FALSE(form->LblNotice->isHidden());
+        EXPECT_FALSE(form->BtnNext->isEnabled());
+        EXPECT_FALSE(form->ChkAnalyse->isEnabled());
+        form->goNext();
+        EXPECT_EQ(form->Pages->currentIndex(), 0);
+    }
+    db().exec(QStringLiteral("update sysSetting set bStart = 1"));
+    old().exec(QStringLiteral("insert into gys values ('S1', '重复', '', '', '', '')"));
+    auto form = open();
+    EXPECT_TRUE(form->BtnNext->isEnabled());
+    EXPECT_FALSE(form->BtnPrior->isEnabled());
+    EXPECT_FALSE(form->BtnFinish->isEnabled());
+    form->ChkAnalyse->setChecked(true);
+    form->goNext();
+    EXPECT_EQ(form->LblTitle->text(), str("第二步:选择数据源"));
+    const OutsideConnection &c = old_->connection();
+    form->CbDriver->setCurrentIndex(form->CbDriver->findData(c.driver));
+    form->CbServer->setEditText(c.server);
+    form->EdUser->setText(c.user);
+    form->CbDatabase->setEditText(c.database);
+    form->goNext();
+    EXPECT_TRUE(form->BtnFinish->isEnabled());
+    EXPECT_TRUE(form->BtnPrior->isEnabled());
+
+    form->finish();
+    EXPECT_TRUE(scripted->lastMessage().startsWith(str("错误\r\n导入供应商资料第2行[S1]失败"))) << scripted->lastMessage().toStdString();
+    EXPECT_FALSE(form->ChkSteps[0]->isChecked());
+    EXPECT_EQ(form->BtnFinish->text(), str("&D.完成"));
+    EXPECT_EQ(count(QStringLiteral("Provider")), 0);
+
+    old().exec(QStringLiteral("delete from gys where dmna = '重复'"));
+    form->finish();
+    EXPECT_EQ(scripted->lastMessage(), str("导入数据成功!"));
+    for (QCheckBox *box : form->ChkSteps) {
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(box->text().endsWith(str("完成"))) << box->text().toStdString();
+    }
+    EXPECT_EQ(form->LblProgress->text(), str("导入数据成功"));
+    EXPECT_EQ(form->BtnFinish->text(), str("退出"));
+    EXPECT_EQ(count(QStringLiteral("GoodsStock")), 4);
+    EXPECT_EQ(db().scalar(QStringLiteral("select Deptid from GoodsStock where Goodsid = 'G1'")).toString(), QStringLiteral("001101"));
+    EXPECT_EQ(StockEngine(db()).invariantViolations(), QStringList());
 }
 
 STOREROOM_ALL_BACKENDS(LegacyImportTest);
