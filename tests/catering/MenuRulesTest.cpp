@@ -25,7 +25,9 @@ TEST(MenuRules, SalePriceIsCostOverRateRoundedToWholeYuan)
     for (const Case &c : cases) {
         const auto price = MenuRules::salePrice(dec(c.cost), dec(c.rate));
         ASSERT_EQ(price.has_value(), c.price.has_value()) << c.cost << " at " << c.rate;
-        if (price) EXPECT_EQ(*price, dec(*c.price)) << c.cost << " at " << c.rate;
+        if (price) {
+            EXPECT_EQ(*price, dec(*c.price)) << c.cost << " at " << c.rate;
+        }
     }
 }
 
