@@ -99,6 +99,7 @@ TFmMenuList::TFmMenuList(QWidget *parent) : TMdFmBaseBill(parent)
     grid->addWidget(CbFUnit, 1, 1);
     grid->addWidget(label(QStringLiteral("食材率%：")), 1, 2);
     grid->addWidget(EdScrate, 1, 3);
+    for (QLineEdit *e : {EdSprice, EdSprice2, EdSprice3}) e->setMaximumWidth(90);
     auto *prices = new QHBoxLayout;
     prices->addWidget(label(QStringLiteral("例:")));
     prices->addWidget(EdSprice);
@@ -197,6 +198,10 @@ TFmMenuList::TFmMenuList(QWidget *parent) : TMdFmBaseBill(parent)
     AdsDetail->addAfterDelete([this](DataSet &) { recomputeSalePrices(); });
     registerBill();
 
+    // Quantities show 2 places, costs and prices the price places, sale prices whole yuan.
+    for (const QString &f : kQuantityFields) AdsDetail->field(f).displayDecimals = 2;
+    for (const QString &f : kCostFields + QStringList{QStringLiteral("purprice")}) AdsDetail->field(f).displayDecimals = logon().pointlenprc;
+    for (const QString &f : kSaleFields + QStringList{QStringLiteral("scrate")}) AdsMaster->field(f).displayDecimals = 2;
     // The lines' grid.
     DBGridDetail->setDataSet(AdsDetail);
     DBGridDetail->setColumnHidden(DBGridDetail->columnOfField(QStringLiteral("BillNo")), true);

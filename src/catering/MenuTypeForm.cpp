@@ -77,6 +77,8 @@ TFmMenuType::TFmMenuType(QWidget *parent) : TTreeListFm(parent)
     }
     setDbgrid({grid}, {QStringLiteral("菜单分类")});
     setFooters({QStringLiteral("FMenuId"), QStringLiteral("FTypeName")}, {5, 3});
+    grid->setColumnCaption(QStringLiteral("FMenuId"), QStringLiteral("分类编号"));
+    grid->setColumnCaption(QStringLiteral("FTypeName"), QStringLiteral("分类名称"));
 }
 
 void TFmMenuType::FormShow()
