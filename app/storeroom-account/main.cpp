@@ -5,6 +5,8 @@
 //   storeroom-account [--home DIR] backup NAME FILE [--overwrite]
 //   storeroom-account [--home DIR] restore FILE NAME [--overwrite] [--driver QPSQL --server HOST --database DB
 //                     [--user U] [--password P|-]]
+//   storeroom-account [--home DIR] import-legacy NAME [--driver QODBC|QPSQL|QSQLITE] --server HOST --database DB
+//                     [--user U] [--password P|-] [--analyse-codes]
 //   storeroom-account [--home DIR]            (dialog)
 #include "AccountSets.h"
 #include "AccountTool.h"
@@ -12,9 +14,12 @@
 #include "CreateAccountDialog.h"
 #include "Errors.h"
 #include "Interaction.h"
+#include "LegacyImport.h"
+#include "OutsideDatabase.h"
 #include "WidgetInteraction.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 #include <iostream>
@@ -50,6 +55,8 @@ int usage()
         "  storeroom-account [--home 目录] backup 账套名称 备份文件 [--overwrite]\n"
         "  storeroom-account [--home 目录] restore 备份文件 账套名称 [--overwrite] [--driver QPSQL --server 主机 "
         "--database 数据库 [--user 登录名] [--password 密码|-]]\n"
+        "  storeroom-account [--home 目录] import-legacy 账套名称 [--driver QODBC|QPSQL|QSQLITE] --server 服务器 "
+        "--database 旧系统数据库 [--user 登录名] [--password 密码|-] [--analyse-codes]\n"
         "  storeroom-account [--home 目录]   (对话框)"));
     return 2;
 }
@@ -146,6 +153,61 @@ int runRestore(const QStringList &args)
     return 0;
 }
 
+// Takes over the previous store-room system's data into an account set
+// (all or nothing); prints the rows taken over per part.
+int runImportLegacy(const QStringList &args)
+{
+    if (args.size() < 2 || args[1].startsWith(QLatin1String("--"))) return usage();
+    OutsideConnection source;
+    LegacyImportOptions options;
+    for (int i = 2; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto next = [&](QString &value) {
+            if (i + 1 >= args.size()) return false;
+            value = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--analyse-codes")) options.analyseStoreCodes = true;
+        else if (a == QLatin1String("--driver")) ok = next(source.driver);
+        else if (a == QLatin1String("--server")) ok = next(source.server);
+        else if (a == QLatin1String("--database")) ok = next(source.database);
+        else if (a == QLatin1String("--user")) ok = next(source.user);
+        else if (a == QLatin1String("--password")) { ok = next(source.password); source.password = secretValue(source.password); }
+        else {
+            printError(QStringLiteral("未知的参数: ") + a);
+            return usage();
+        }
+        if (!ok) {
+            printError(QStringLiteral("参数 %1 缺少值").arg(a));
+            return usage();
+        }
+    }
+    source.integratedLogin = source.user.isEmpty();
+    if (const QString missing = source.missingValue(); !missing.isEmpty()) {
+        printError(missing);
+        return usage();
+    }
+    AccountFile accounts;
+    if (!accounts.contains(args[1])) throw Refusal(QStringLiteral("帐套[%1]不存在!").arg(args[1]));
+    const ConnectionSettings target = accounts.read(args[1]).connection();
+    // Like the client, never an empty database in place of a missing file.
+    if (target.backend() == Backend::SQLite && !QFileInfo(target.database).isFile())
+        throw Refusal(QStringLiteral("数据库文件[%1]不存在!").arg(target.database));
+    auto old = OutsideDatabase::open(source);
+    auto db = Database::open(target);
+    LegacyImportProgress progress;
+    progress.stepStarted = [](LegacyStep step, int rows) {
+        printError(QStringLiteral("正在导入%1,共%2行...").arg(legacyStepCaption(step)).arg(rows));
+    };
+    const LegacyImportCounts counts =
+        LegacyImport(*db, [&old](const QString &sql) { return old->select(sql); }).run(options, progress);
+    for (int step = 0; step < kLegacyStepCount; ++step)
+        std::printf("%s\t%d\n", legacyStepCaption(LegacyStep(step)).toLocal8Bit().constData(), counts.rows[size_t(step)]);
+    std::printf("%s\n", QStringLiteral("导入数据成功").toLocal8Bit().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,12 +237,14 @@ int main(int argc, char **argv)
         }
         if (args.first() == QLatin1String("backup")) return runBackup(args);
         if (args.first() == QLatin1String("restore")) return runRestore(args);
+        if (args.first() == QLatin1String("import-legacy")) return runImportLegacy(args);
         printError(QStringLiteral("未知的命令: ") + args.first());
         return usage();
     } catch (const StoreroomError &e) {
         const QString &command = args.first();
         const QString prefix = command == QLatin1String("backup")    ? QStringLiteral("备份账套失败: ")
                                : command == QLatin1String("restore") ? QStringLiteral("恢复账套失败: ")
+                               : command == QLatin1String("import-legacy") ? QStringLiteral("导入数据失败,没有导入任何数据: ")
                                                                       : QStringLiteral("建立账套失败: ");
         printError(prefix + e.message());
         return 1;

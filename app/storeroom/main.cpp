@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "FrameworkForms.h"
 #include "MasterDataForms.h"
+#include "MenuForms.h"
 #include "StockForms.h"
 #include "QueryForms.h"
 #include "QueryLogForm.h"
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
     registerReportForms(FormRegistry::instance());
     registerAdminForms(FormRegistry::instance());
     registerCateringForms(FormRegistry::instance());
+    registerMenuForms(FormRegistry::instance());
 
     QCoreApplication::setApplicationName(QStringLiteral("岚帆酒店仓库系统"));
     app.setQuitOnLastWindowClosed(false);

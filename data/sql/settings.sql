@@ -14,6 +14,7 @@ insert into BillSetting (BillNo, BillName, PreFix, TableName, FieldName, BillSty
 insert into BillSetting (BillNo, BillName, PreFix, TableName, FieldName, BillStyle, SeqNoLen, BillFormat, CreateTime) values ('FMenu', '菜单成本卡', 'CD', 'FMenu', 'BillNo', 1, 4, 'PreFix+YYMMDD+SeqNo', '2020-01-01 00:00:00.000');
 insert into BillSetting (BillNo, BillName, PreFix, TableName, FieldName, BillStyle, SeqNoLen, BillFormat, CreateTime) values ('Depart', '部门及仓库编码', '$$', 'Depart', 'DepartId', 3, 2, 'PreFix+SeqNo', '2020-01-01 00:00:00.000');
 insert into BillSetting (BillNo, BillName, PreFix, TableName, FieldName, BillStyle, SeqNoLen, BillFormat, CreateTime) values ('bMainKinds', '物品分类编码', '$$', 'Mainkinds', 'KindId', 3, 2, 'PreFix+SeqNo', '2020-01-01 00:00:00.000');
+insert into BillSetting (BillNo, BillName, PreFix, TableName, FieldName, BillStyle, SeqNoLen, BillFormat, CreateTime) values ('FMenuType', '菜单分类编码', '$$', 'FMenuType', 'FMenuId', 3, 2, 'PreFix+SeqNo', '2020-01-01 00:00:00.000');
 insert into BillSetting (BillNo, BillName, PreFix, TableName, FieldName, BillStyle, SeqNoLen, BillFormat, CreateTime) values ('BGOODS', '物品编码', '$$', 'Goods', 'Goodsid', 3, 4, 'PreFix+SeqNo', '2020-01-01 00:00:00.000');
 
 -- Field captions and required fields.

@@ -7,6 +7,7 @@
 #include "OperatorForms.h"
 #include "SettingsForms.h"
 #include "ThemeForms.h"
+#include "UpdateForm.h"
 #include "UtilityForms.h"
 
 #include <QPointer>
@@ -57,6 +58,7 @@ void registerAdminForms(FormRegistry &registry)
     registry.add<TFmCopyPriv>(FormKind::Modal);
     registry.add<TFmFlowChar>(FormKind::MdiChild);
     registry.add<TFmSetting>(FormKind::Modal);
+    registry.add<TFmUpdate>(FormKind::Modal);
     registry.add<TFmSetBillType>(FormKind::MdiChild);
     registry.add<TFmBillTypeEd>(FormKind::Modal);
     registry.add<TFmModuleEdit>(FormKind::MdiChild);

@@ -97,7 +97,7 @@ void TFilterQueryFrm::addCodeFilter(const QString &label, const QString &column,
     std::function<void()> pickAction;
     const int index = codeBoxes_.size();
     if (kind != PickKind::None && kind != PickKind::Number) pickAction = [this, index, kind] { pick(codeBoxes_.value(index), kind); };
-    const bool named = kind != PickKind::None && kind != PickKind::QumKind && kind != PickKind::Number;
+    const bool named = kind != PickKind::None && kind != PickKind::QumKind && kind != PickKind::Number && kind != PickKind::Dish;
     box.code = newCodeRow(label, objectName, named ? &box.name : nullptr, pickAction);
     codeBoxes_ << box;
     QLineEdit *code = box.code;
@@ -348,6 +348,32 @@ void TFilterQueryFrm::addDayFilter(const QString &label, const QString &column)
     };
 }
 
+void TFilterQueryFrm::addRadioFilter(const QString &label, const QList<QPair<QString, QString>> &choices)
+{
+    auto *row = new QWidget(PanelBDS);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *group = new QButtonGroup(row);
+    QList<QPair<QRadioButton *, QString>> buttons;
+    for (int i = 0; i < choices.size(); ++i) {
+        auto *b = new QRadioButton(choices[i].first, row);
+        b->setObjectName(QStringLiteral("Rb%1").arg(i));
+        group->addButton(b);
+        layout->addWidget(b);
+        buttons << qMakePair(b, choices[i].second);
+    }
+    if (!buttons.isEmpty()) buttons.first().first->setChecked(true);
+    place(label, row);
+    header_ << [buttons](BoundSql &q) {
+        for (const auto &[b, condition] : buttons)
+            if (b->isChecked()) q.add(condition);
+    };
+    vars_ << [this, label, buttons] {
+        for (const auto &[b, condition] : buttons)
+            if (b->isChecked()) AddVar(plainLabel(label), b->text());
+    };
+}
+
 void TFilterQueryFrm::pick(CodeBox box, PickKind kind)
 {
     ICommonFunction *f = function();
@@ -362,6 +388,12 @@ void TFilterQueryFrm::pick(CodeBox box, PickKind kind)
         int id = code.toInt();
         ok = f->SelectQumKinds(id, name);
         code = QString::number(id);
+        break;
+    }
+    case PickKind::Dish: {
+        QString unit;
+        Decimal price, costPrice;
+        ok = f->SelectRsParam(code, name, unit, price, costPrice);
         break;
     }
     case PickKind::None:

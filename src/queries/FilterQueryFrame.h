@@ -28,7 +28,7 @@ struct BoundSql {
 };
 
 // The pick button beside a code box; Number boxes hold a number (0: none).
-enum class PickKind { None, Depart, Employee, Provider, QumKind, Number };
+enum class PickKind { None, Depart, Employee, Provider, QumKind, Number, Dish };
 
 // What the bill and master-data queries share: the condition boxes a screen
 // declares, the statement built from them with bound values only, the result
@@ -111,6 +111,9 @@ protected:
     void addGoodsNameFilter(const QString &label);
     // A ticked date means that whole day.
     void addDayFilter(const QString &label, const QString &column);
+    // Radio buttons, the first ticked; each adds its own fixed condition
+    // (empty: none) to the statement.
+    void addRadioFilter(const QString &label, const QList<QPair<QString, QString>> &choices);
 
     void FormShow() override;
     void ActQueryDataExecute() override;
