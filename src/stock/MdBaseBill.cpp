@@ -192,7 +192,9 @@ void TMdFmBaseBill::createBillActions()
     ActAudit->setToolTip(ActAudit->toolTip() + QStringLiteral(" (F11)"));
     ActUnAudit->setToolTip(ActUnAudit->toolTip() + QStringLiteral(" (Shift+F11)"));
     actActHelp->setVisible(true);
-    actActHelp->setToolTip(actActHelp->toolTip() + QStringLiteral(" (F1)"));
+    // Shown with the command; the key itself reaches the command through the
+    // program's F1 filter (HelpKeyFilter), which runs it for any window.
+    actActHelp->setShortcut(QKeySequence(Qt::Key_F1));
     // The bill's help lists its keys instead of the base page.
     disconnect(actActHelp, &QAction::triggered, this, nullptr);
     guardedConnect(actActHelp, [this] { showHelp(); });

@@ -28,6 +28,13 @@ done
 dpkg-deb -c "$DEB" | awk '{print $6}' | grep -Ev '^\./(usr/(bin|share)/|usr/$|$)' && fail "unexpected paths in the package"
 dpkg-deb -I "$DEB" | grep -Eq 'postrm|prerm|postinst|preinst' && fail "maintainer scripts in the package"
 
+# lintian, when installed, must find no errors (warnings are allowed).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$DEB" || fail "lintian reports errors"
+else
+  echo "lintian is not installed: the package is not checked by it"
+fi
+
 ROOT="$WORK/root"
 dpkg -x "$DEB" "$ROOT"
 for f in usr/bin/storeroom usr/bin/storeroom-account usr/bin/storeroom-admin \
