@@ -5,7 +5,9 @@
 #include "CateringForms.h"
 #include "Errors.h"
 #include "Interaction.h"
+#include "FirstRun.h"
 #include "FormRegistry.h"
+#include "HelpWindow.h"
 #include "ICommonFunction.h"
 #include "MainWindow.h"
 #include "FrameworkForms.h"
@@ -30,22 +32,17 @@
 #include <QScreen>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace storeroom;
 
 namespace {
-
-// Starts the account-set creation tool beside this program, without waiting for it.
-void startAccountTool()
-{
-    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("storeroom-account"));
-    if (!QFileInfo(tool).isExecutable()) return;
-    QProcess::startDetached(tool, {QStringLiteral("--home"), AppHome::path()}, AppHome::path());
-}
 
 // Screenshots only (scripts/screenshot): STOREROOM_SCREENSHOT_DIR names the
 // folder for the PNGs; STOREROOM_AUTOLOGIN=user:password types the login into
@@ -104,6 +101,28 @@ void installScreenshotHook(TfmMain &main)
                 });
                 return;
             }
+            // STOREROOM_SCREENSHOT_HELP=1 presses F1 in the window that has the keyboard
+            // (the open module, else the main window), saves the help window as
+            // <name>-help.png and prints its title.
+            if (qEnvironmentVariableIsSet("STOREROOM_SCREENSHOT_HELP")) {
+                QWidget *target = QApplication::focusWidget();
+                if (QMdiSubWindow *module = main.mdiArea()->currentSubWindow(); module && module->widget()
+                    && !(target && module->isAncestorOf(target)))
+                    target = module->widget()->focusWidget() ? module->widget()->focusWidget() : module->widget();
+                QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+                QCoreApplication::sendEvent(target ? target : static_cast<QWidget *>(&main), &f1);
+                QTimer::singleShot(800, &main, [dir, name] {
+                    // The help window, or a bill's own list of keys.
+                    QWidget *help = HelpWindow::current();
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (!help && w->isVisible() && w->objectName() == QLatin1String("BillHelp")) help = w;
+                    if (help) help->grab().save(dir + u'/' + name + QStringLiteral("-help.png"));
+                    std::printf("help: %s\n", help ? help->windowTitle().toUtf8().constData() : "-");
+                    std::fflush(stdout);
+                    ::_exit(help ? 0 : 1);
+                });
+                return;
+            }
             const QString menuTitle = qEnvironmentVariable("STOREROOM_SCREENSHOT_MENU");
             QAction *menu = nullptr;
             for (QAction *a : main.menuBar()->actions())
@@ -154,6 +173,25 @@ void installScreenshotHook(TfmMain &main)
     timer->start(300);
 }
 
+// Screenshots only: with STOREROOM_SCREENSHOT_DIR set, the first-run offer is
+// saved as first-run.png and the program ends.
+QTimer *installFirstRunScreenshotHook()
+{
+    const QString dir = qEnvironmentVariable("STOREROOM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return nullptr;
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [dir] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<FirstRunDialog *>(w) && w->isVisible()) {
+                QDir().mkpath(dir);
+                w->grab().save(dir + QStringLiteral("/first-run.png"));
+                ::_exit(0);
+            }
+    });
+    timer->start(500);
+    return timer;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -163,11 +201,12 @@ int main(int argc, char **argv)
     IInteraction::install(std::make_shared<WidgetInteraction>());
     StoreroomApplication::installChineseTranslations();
 
-    if (!AccountFile().exists()) startAccountTool();
-    if (!AccountFile().exists()) {
-        MsginfoBox(QStringLiteral("没有建立系统帐套文件[Account.sys]"));
-        return 1;
-    }
+    // Without an account set the user is offered the demo set or a new one
+    // (the account-set tool beside this program) instead of an empty login.
+    QTimer *firstRunShot = installFirstRunScreenshotHook();
+    const QString accountTool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("storeroom-account"));
+    if (!ensureAccountSet(accountTool)) return 0;
+    delete firstRunShot;
 
     // Every module and dialog class, one call per subsystem.
     registerFrameworkForms(FormRegistry::instance());

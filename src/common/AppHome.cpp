@@ -64,13 +64,21 @@ QStringList AppHome::applyArguments(const QStringList &arguments)
 
 QString AppHome::dataDir()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {appDir + QStringLiteral("/data"), appDir + QStringLiteral("/../data"),
-                                     appDir + QStringLiteral("/../share/storeroom"),
-                                     QStringLiteral(STOREROOM_SOURCE_DATA_DIR)}) {
-        if (QDir(candidate).exists()) return QDir(candidate).absolutePath();
-    }
-    return appDir;
+    return dataDirFor(QCoreApplication::applicationDirPath());
+}
+
+QString AppHome::dataDirFor(const QString &programDir)
+{
+    // A program built in the build tree reads the sources' data/; an
+    // installed one the folder beside its bin/ (relocatable, so an unpacked
+    // package works from any root).
+    const QString program = QFileInfo(programDir).canonicalFilePath();
+    const QString buildTree = QFileInfo(QStringLiteral(STOREROOM_BUILD_DIR)).canonicalFilePath();
+    const bool inBuildTree = !buildTree.isEmpty()
+                             && (program == buildTree || program.startsWith(buildTree + u'/'));
+    const QString candidate = inBuildTree ? QStringLiteral(STOREROOM_SOURCE_DATA_DIR)
+                                          : programDir + QStringLiteral("/" STOREROOM_DATA_FROM_BIN);
+    return QFileInfo(candidate).isDir() ? QDir(candidate).canonicalPath() : QString();
 }
 
 } // namespace storeroom

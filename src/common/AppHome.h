@@ -16,8 +16,11 @@ public:
     static QString file(const QString &name);
     // Takes "--home DIR" (or "--home=DIR") out of the arguments and applies it.
     static QStringList applyArguments(const QStringList &arguments);
-    // Read-only assets shipped with the program (data/ next to the executable or under the prefix).
+    // The read-only assets (help pages, report templates, SQL, tables): the
+    // sources' data/ for a program in the build tree, else <prefix>/share/storeroom
+    // beside the program's bin/. Empty when that folder is missing.
     static QString dataDir();
+    static QString dataDirFor(const QString &programDir);
 };
 
 } // namespace storeroom

@@ -1,4 +1,5 @@
 #include "BaseForm.h"
+#include "HelpWindow.h"
 
 #include "DataSet.h"
 #include "Database.h"
@@ -133,6 +134,9 @@ void TBaseFm::createActions()
     ActExit = plain(QStringLiteral("ActExit"), QStringLiteral("&X退出"));
     actActHelp = plain(QStringLiteral("actActHelp"), QStringLiteral("&H帮助"));
     actActHelp->setVisible(false);
+    // The window's help command: the page of its module family (a window
+    // with more to say connects its own instead).
+    connect(actActHelp, &QAction::triggered, this, [this] { guarded([this] { HelpWindow::showPage(HelpPages::pageFor(this)); }); });
     // Ctrl+F4 closes the window the keyboard is in (asking about unsaved changes).
     QAction *closeWindow = plain(QStringLiteral("ActCloseWindow"), QStringLiteral("关闭窗口"));
     closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));

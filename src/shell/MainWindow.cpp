@@ -2,6 +2,7 @@
 #include "OperatorPasswords.h"
 
 #include "HomePicture.h"
+#include "HelpWindow.h"
 
 #include "AppHome.h"
 #include "BaseForm.h"
@@ -72,6 +73,31 @@ struct QuickButton {
 
 } // namespace
 
+namespace {
+// F1 for every window of the program (one filter, gone with the main
+// window), and the 帮助 menu.
+void createHelpMenu(QMainWindow *main)
+{
+    qApp->installEventFilter(new HelpKeyFilter(main));
+    // The help menu stays beside the menus built from the module list, in
+    // the menu bar's corner, whatever the operator's rights.
+    QMenuBar *menuBar = main->menuBar();
+    auto *button = new QToolButton(menuBar);
+    button->setObjectName(QStringLiteral("HelpMenuButton"));
+    button->setText(QStringLiteral("帮助"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    auto *menu = new QMenu(button);
+    QAction *manual = menu->addAction(QStringLiteral("使用说明"));
+    manual->setObjectName(QStringLiteral("ActHelpIndex"));
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    manual->setShortcutContext(Qt::WidgetShortcut); // shown only: the F1 key goes through the filter
+    QObject::connect(manual, &QAction::triggered, main, [] { HelpWindow::showPage(QString::fromLatin1(HelpPages::index)); });
+    button->setMenu(menu);
+    menuBar->setCornerWidget(button, Qt::TopRightCorner);
+}
+} // namespace
+
 TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), logon_(std::make_unique<LogonInfo>()), theme_(defaultTheme())
 {
     setObjectName(kClassName);
@@ -112,6 +138,7 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), logon_(std::make_unique
     createQuickButtons();
     createStatusBar();
     setupHomeArea();
+    createHelpMenu(this);
 
     connect(tabBar_, &QTabBar::currentChanged, this, &TfmMain::onTabChanged);
     connect(tabBar_, &QTabBar::customContextMenuRequested, this, &TfmMain::tabContextMenu);
@@ -124,6 +151,7 @@ TfmMain::~TfmMain()
 {
     if (mainForm() == this) setMainForm(nullptr);
 }
+
 
 void TfmMain::createQuickButtons()
 {

@@ -1,4 +1,5 @@
 #include "MdBaseBill.h"
+#include "HelpWindow.h"
 
 #include "AccountingPeriod.h"
 #include "DataSetServices.h"
@@ -191,7 +192,11 @@ void TMdFmBaseBill::createBillActions()
     ActAudit->setToolTip(ActAudit->toolTip() + QStringLiteral(" (F11)"));
     ActUnAudit->setToolTip(ActUnAudit->toolTip() + QStringLiteral(" (Shift+F11)"));
     actActHelp->setVisible(true);
+    // Shown with the command; the key itself reaches the command through the
+    // program's F1 filter (HelpKeyFilter), which runs it for any window.
     actActHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    // The bill's help lists its keys instead of the base page.
+    disconnect(actActHelp, &QAction::triggered, this, nullptr);
     guardedConnect(actActHelp, [this] { showHelp(); });
 
     guardedConnect(ActSave, [this] { ActSaveExecute(); });
@@ -451,6 +456,8 @@ void TMdFmBaseBill::showHelp()
     help->setWindowTitle(windowTitle() + QStringLiteral(" - 帮助"));
     auto *text = new QTextBrowser(help);
     text->setObjectName(QStringLiteral("HelpText"));
+    // The link to the bills' page opens in the same browser.
+    if (const QString folder = HelpPages::folder(); !folder.isEmpty()) text->setSearchPaths({folder});
     text->setHtml(helpText());
     auto *layout = new QVBoxLayout(help);
     layout->setContentsMargins(4, 4, 4, 4);
