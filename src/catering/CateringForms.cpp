@@ -2,10 +2,13 @@
 
 #include "DoBatchMenuForm.h"
 #include "FormRegistry.h"
+#include "PosLink.h"
 #include "QueryRsMxForm.h"
 #include "RsSetForm.h"
 #include "SelectRsTpMxForm.h"
 #include "UsageVarianceForm.h"
+
+#include <QCoreApplication>
 
 namespace storeroom {
 
@@ -17,6 +20,9 @@ void registerCateringForms(FormRegistry &registry)
     registry.add<TFmSelectRsTpMx>(FormKind::Modal);
     registry.add<TFmUsageVariance>(FormKind::MdiChild);
     registerRsParamDialog();
+    // The link's connection goes before Qt's database drivers do.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { PosLink::closeShared(); });
 }
 
 } // namespace storeroom
