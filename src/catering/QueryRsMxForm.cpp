@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Database.h"
+#include "FormServices.h"
 #include "ICommonFunction.h"
 #include "IMainForm.h"
 #include "Interaction.h"
@@ -263,8 +264,12 @@ void TFmQueryRsMx::pickDish()
 void TFmQueryRsMx::ActViewDetailExecute()
 {
     if (!checkViewDetail()) return;
-    // The dish cost card of the line's dish.
-    OpenModule(QStringLiteral("baseinfo.bpl;TFmMenuList"));
+    // The cost card of the line's dish; the cost-card list when it has none yet.
+    const QString billNo = db().scalar(QStringLiteral("select BillNo from FMenu where lower(fMenuId) = lower(?) order by BillNo"),
+                                       {AdsQueryData->text(QStringLiteral("cod")).trimmed()})
+                               .toString();
+    if (billNo.isEmpty()) OpenModule(QStringLiteral("baseinfo.bpl;TFmMenuList"));
+    else FormServices::ViewDetailData(QStringLiteral("baseinfo.bpl;TFmMenuList"), QStringLiteral("BillNo"), billNo, QString());
 }
 
 QString TFmQueryRsMx::rangeCaption() const

@@ -1,5 +1,9 @@
 #include "DataSet.h"
+#include "FormRegistry.h"
+#include "MainEvents.h"
 #include "MainWindow.h"
+#include "MenuForms.h"
+#include "MenuListForm.h"
 #include "PosFixture.h"
 #include "PosInterface.h"
 #include "QueryRsMxForm.h"
@@ -8,6 +12,7 @@
 #include "ShellTestSupport.h"
 #include "UsageVarianceForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRadioButton>
@@ -88,6 +93,24 @@ TEST_P(CateringFormsTest, PostingWindowListsPostsAndLogs)
     EXPECT_TRUE(form->queryLines());
     EXPECT_EQ(form->AdsQueryData->rowCount(), 1);
     EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
+
+    // "材料组成" opens the cost card of the line's dish.
+    registerMenuForms(FormRegistry::instance());
+    form->RbAll->setChecked(true);
+    ASSERT_TRUE(form->queryLines());
+    ASSERT_TRUE(form->AdsQueryData->locate(QStringLiteral("cod"), QStringLiteral("M1")));
+    postMainEvent(form.get(), WM_SETMODULEID, 607); // the rights the launcher applies
+    QCoreApplication::sendPostedEvents();
+    form->ActViewDetail->trigger();
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    auto *card = w->findChild<TFmMenuList *>();
+    ASSERT_TRUE(card) << messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(card->AdsMaster->text(QStringLiteral("BillNo")), QStringLiteral("CDM1"));
+    ASSERT_TRUE(form->AdsQueryData->locate(QStringLiteral("cod"), QStringLiteral("M4")));
+    form->ActViewDetail->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(card->AdsMaster->text(QStringLiteral("BillNo")), QStringLiteral("CDM4"));
 
     form->AdsQueryData->openRows(RowSet{});
     EXPECT_FALSE(form->postLines());
