@@ -25,6 +25,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace storeroom;
 
@@ -61,35 +63,58 @@ int usage()
     return 2;
 }
 
+// The options a command takes after its positional arguments: flags, plain
+// values, and secrets ("-" reads the secret from standard input).
+struct CommandOptions {
+    std::vector<std::pair<const char *, bool *>> flags;
+    std::vector<std::pair<const char *, QString *>> values;
+    std::vector<std::pair<const char *, QString *>> secrets;
+};
+
+template <class Target>
+Target *named(const std::vector<std::pair<const char *, Target *>> &options, const QString &arg)
+{
+    for (const auto &[name, target] : options)
+        if (arg == QLatin1String(name)) return target;
+    return nullptr;
+}
+
+// Reads args[from..] into `options`; says what is wrong and returns false
+// for an unknown option or a missing value.
+bool readOptions(const QStringList &args, int from, const CommandOptions &options)
+{
+    for (int i = from; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (bool *flag = named(options.flags, a)) {
+            *flag = true;
+            continue;
+        }
+        QString *value = named(options.values, a);
+        QString *secret = value ? nullptr : named(options.secrets, a);
+        if (!value && !secret) {
+            printError(QStringLiteral("未知的参数: ") + a);
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            printError(QStringLiteral("参数 %1 缺少值").arg(a));
+            return false;
+        }
+        if (value) *value = args[++i];
+        else *secret = secretValue(args[++i]);
+    }
+    return true;
+}
+
 int runCreate(const QStringList &args)
 {
     if (args.size() < 2 || args[1].startsWith(QLatin1String("--"))) return usage();
     NewAccountSet r;
     r.name = args[1];
-    for (int i = 2; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto next = [&](QString &target) {
-            if (i + 1 >= args.size()) return false;
-            target = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--demo")) r.demo = true;
-        else if (a == QLatin1String("--driver")) ok = next(r.driver);
-        else if (a == QLatin1String("--server")) ok = next(r.server);
-        else if (a == QLatin1String("--database")) ok = next(r.database);
-        else if (a == QLatin1String("--user")) ok = next(r.user);
-        else if (a == QLatin1String("--password")) { ok = next(r.password); r.password = secretValue(r.password); }
-        else if (a == QLatin1String("--admin-password")) { ok = next(r.adminPassword); r.adminPassword = secretValue(r.adminPassword); }
-        else {
-            printError(QStringLiteral("未知的参数: ") + a);
-            return usage();
-        }
-        if (!ok) {
-            printError(QStringLiteral("参数 %1 缺少值").arg(a));
-            return usage();
-        }
-    }
+    if (!readOptions(args, 2,
+                     {{{"--demo", &r.demo}},
+                      {{"--driver", &r.driver}, {"--server", &r.server}, {"--database", &r.database}, {"--user", &r.user}},
+                      {{"--password", &r.password}, {"--admin-password", &r.adminPassword}}}))
+        return usage();
     const QString where = createAccountSet(r);
     std::printf("%s\n", QStringLiteral("账套[%1]已建立: %2").arg(r.name, where).toLocal8Bit().constData());
     return 0;
@@ -99,13 +124,7 @@ int runBackup(const QStringList &args)
 {
     if (args.size() < 3) return usage();
     bool overwrite = false;
-    for (int i = 3; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--overwrite")) overwrite = true;
-        else {
-            printError(QStringLiteral("未知的参数: ") + args[i]);
-            return usage();
-        }
-    }
+    if (!readOptions(args, 3, {{{"--overwrite", &overwrite}}, {}, {}})) return usage();
     AccountSets::backup(AccountFile(), args[1], args[2], overwrite);
     std::printf("%s\n", QStringLiteral("账套[%1]已备份到: %2").arg(args[1], args[2]).toLocal8Bit().constData());
     return 0;
@@ -117,29 +136,12 @@ int runRestore(const QStringList &args)
     AccountSet target;
     target.name = args[2];
     bool overwrite = false;
-    for (int i = 3; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto next = [&](QString &value) {
-            if (i + 1 >= args.size()) return false;
-            value = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--overwrite")) overwrite = true;
-        else if (a == QLatin1String("--driver")) ok = next(target.driver);
-        else if (a == QLatin1String("--server")) ok = next(target.server);
-        else if (a == QLatin1String("--database")) ok = next(target.dbName);
-        else if (a == QLatin1String("--user")) ok = next(target.logonName);
-        else if (a == QLatin1String("--password")) { ok = next(target.password); target.password = secretValue(target.password); }
-        else {
-            printError(QStringLiteral("未知的参数: ") + a);
-            return usage();
-        }
-        if (!ok) {
-            printError(QStringLiteral("参数 %1 缺少值").arg(a));
-            return usage();
-        }
-    }
+    if (!readOptions(args, 3,
+                     {{{"--overwrite", &overwrite}},
+                      {{"--driver", &target.driver}, {"--server", &target.server}, {"--database", &target.dbName},
+                       {"--user", &target.logonName}},
+                      {{"--password", &target.password}}}))
+        return usage();
     target.driver = target.driver.toUpper();
     if (target.driver != QLatin1String("QSQLITE") && target.driver != QLatin1String("QPSQL")) {
         printError(QStringLiteral("不支持的数据库驱动: ") + target.driver);
@@ -160,29 +162,12 @@ int runImportLegacy(const QStringList &args)
     if (args.size() < 2 || args[1].startsWith(QLatin1String("--"))) return usage();
     OutsideConnection source;
     LegacyImportOptions options;
-    for (int i = 2; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto next = [&](QString &value) {
-            if (i + 1 >= args.size()) return false;
-            value = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--analyse-codes")) options.analyseStoreCodes = true;
-        else if (a == QLatin1String("--driver")) ok = next(source.driver);
-        else if (a == QLatin1String("--server")) ok = next(source.server);
-        else if (a == QLatin1String("--database")) ok = next(source.database);
-        else if (a == QLatin1String("--user")) ok = next(source.user);
-        else if (a == QLatin1String("--password")) { ok = next(source.password); source.password = secretValue(source.password); }
-        else {
-            printError(QStringLiteral("未知的参数: ") + a);
-            return usage();
-        }
-        if (!ok) {
-            printError(QStringLiteral("参数 %1 缺少值").arg(a));
-            return usage();
-        }
-    }
+    if (!readOptions(args, 2,
+                     {{{"--analyse-codes", &options.analyseStoreCodes}},
+                      {{"--driver", &source.driver}, {"--server", &source.server}, {"--database", &source.database},
+                       {"--user", &source.user}},
+                      {{"--password", &source.password}}}))
+        return usage();
     source.integratedLogin = source.user.isEmpty();
     if (const QString missing = source.missingValue(); !missing.isEmpty()) {
         printError(missing);
