@@ -5,6 +5,7 @@
 #include "Errors.h"
 
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace storeroom {
 
@@ -42,6 +43,22 @@ QString databaseMessage(const QString &driverText)
     else if (lower.contains(QLatin1String("connect")) || lower.contains(QLatin1String("connection")))
         what = QStringLiteral("无法连接数据库");
     return QStringLiteral("%1: %2").arg(what, driverText.trimmed());
+}
+
+int runWithExitStatus(QTextStream &err, const std::function<int()> &command)
+{
+    try {
+        return command();
+    } catch (const Refusal &e) {
+        err << e.message() << "\n";
+        return 1;
+    } catch (const DbError &e) {
+        err << databaseMessage(e.message()) << "\n";
+        return 3;
+    } catch (const StoreroomError &e) {
+        err << e.message() << "\n";
+        return 3;
+    }
 }
 
 } // namespace storeroom

@@ -3,6 +3,9 @@
 #include "Database.h"
 
 #include <QString>
+#include <functional>
+
+class QTextStream;
 
 namespace storeroom {
 
@@ -14,5 +17,9 @@ ConnectionSettings adminConnection(const QString &account, const QString &file);
 
 // A database failure in Chinese, the driver's own text after it.
 QString databaseMessage(const QString &driverText);
+
+// Runs a command and turns its failures into the tool's exit status, the
+// reason on stderr: 1 for a refusal, 3 for a database or other failure.
+int runWithExitStatus(QTextStream &err, const std::function<int()> &command);
 
 } // namespace storeroom

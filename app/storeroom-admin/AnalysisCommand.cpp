@@ -91,7 +91,7 @@ int runAnalysisCommand(int argc, char **argv)
         err << QStringLiteral("没有分析[%1],可用的分析见 analysis --list").arg(name) << "\n";
         return 2;
     }
-    try {
+    return runWithExitStatus(err, [&]() -> int {
         const AnalysisFilter filter = parseAnalysisArguments(*entry, args);
         auto db = Database::open(adminConnection(account, file));
         const AnalysisPages pages = entry->run(*db, filter);
@@ -106,14 +106,5 @@ int runAnalysisCommand(int argc, char **argv)
             }
         }
         return 0;
-    } catch (const Refusal &e) {
-        err << e.message() << "\n";
-        return 1;
-    } catch (const DbError &e) {
-        err << databaseMessage(e.message()) << "\n";
-        return 3;
-    } catch (const StoreroomError &e) {
-        err << e.message() << "\n";
-        return 3;
-    }
+    });
 }

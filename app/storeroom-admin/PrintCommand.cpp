@@ -102,7 +102,7 @@ int runPrintCommand(int argc, char **argv)
         err << QStringLiteral("报表ID[%1]不正确,应为 R 加五位数字!").arg(templateId) << "\n";
         return 2;
     }
-    try {
+    return runWithExitStatus(err, [&]() -> int {
         auto db = Database::open(adminConnection(account, file));
         ReportInput input = BillPrint::load(*db, *kind, positional[2]);
         input.variables.append({QStringLiteral("USERID"), op});
@@ -113,14 +113,5 @@ int runPrintCommand(int argc, char **argv)
         renderer.writePdf(pdf);
         out << QStringLiteral("%1: %2 页").arg(pdf).arg(renderer.pageCount()) << "\n";
         return 0;
-    } catch (const Refusal &e) {
-        err << e.message() << "\n";
-        return 1;
-    } catch (const DbError &e) {
-        err << databaseMessage(e.message()) << "\n";
-        return 3;
-    } catch (const StoreroomError &e) {
-        err << e.message() << "\n";
-        return 3;
-    }
+    });
 }

@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     }
     if (args.isEmpty() || account.isEmpty() == file.isEmpty() || op.trimmed().isEmpty()) return usage(err);
     const QString procedure = args.takeFirst();
-    try {
+    return runWithExitStatus(err, [&]() -> int {
         auto db = Database::open(adminConnection(account, file));
         if (procedure == QLatin1String("import-quote")) return runImportQuote(*db, op, args, out, err);
         if (procedure == QLatin1String("post-sales")) return runPostSales(*db, op, args, out, err);
@@ -85,14 +85,5 @@ int main(int argc, char **argv)
         }
         out.flush();
         return 0;
-    } catch (const Refusal &e) {
-        err << e.message() << "\n";
-        return 1;
-    } catch (const DbError &e) {
-        err << databaseMessage(e.message()) << "\n";
-        return 3;
-    } catch (const StoreroomError &e) {
-        err << e.message() << "\n";
-        return 3;
-    }
+    });
 }
