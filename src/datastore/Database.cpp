@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "SqlResults.h"
+
 #include <QAtomicInteger>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,14 +14,6 @@ namespace storeroom {
 namespace {
 
 QAtomicInteger<int> connectionCounter;
-
-QString errorText(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.driverText().trimmed();
-    if (text.isEmpty()) text = error.text().trimmed();
-    return text;
-}
 
 // Values are bound in one canonical form on both backends: flags as 0/1,
 // decimals and date-times as text, so that stored dates compare as text in
@@ -110,7 +104,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
     }
     db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db->db_.open())
-        throw DbError(errorText(db->db_.lastError()));
+        throw DbError(sqlErrorText(db->db_.lastError()));
     if (postgres) {
         db->execRaw(QStringLiteral("set client_min_messages to warning"));
     } else {
@@ -149,7 +143,7 @@ void Database::close()
 void Database::reopen()
 {
     close();
-    if (!db_.open()) throw DbError(errorText(db_.lastError()));
+    if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
     if (!isPostgres()) execRaw(QStringLiteral("pragma synchronous=normal"));
 }
 
@@ -159,7 +153,7 @@ QSqlQuery &Database::prepared(const QString &sql)
     if (it != statements_.end()) return **it;
     auto query = std::make_shared<QSqlQuery>(db_);
     query->setForwardOnly(true);
-    if (!query->prepare(sql)) throw DbError(errorText(query->lastError()), sql);
+    if (!query->prepare(sql)) throw DbError(sqlErrorText(query->lastError()), sql);
     statements_.insert(sql, query);
     return *query;
 }
@@ -175,34 +169,11 @@ void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &par
         ok = query.exec();
     }
     if (!ok) {
-        const QString message = errorText(query.lastError());
+        const QString message = sqlErrorText(query.lastError());
         query.finish();
         throw DbError(message, sql);
     }
 }
-
-namespace {
-
-RowSet readAll(QSqlQuery &query)
-{
-    RowSet result;
-    const QSqlRecord record = query.record();
-    auto columns = std::make_shared<QHash<QString, int>>();
-    for (int i = 0; i < record.count(); ++i) {
-        result.columns << record.fieldName(i);
-        columns->insert(record.fieldName(i).toLower(), i);
-    }
-    const int count = record.count();
-    while (query.next()) {
-        QVector<QVariant> values(count);
-        for (int i = 0; i < count; ++i) values[i] = query.value(i);
-        result.rows.append(Row(columns, std::move(values)));
-    }
-    query.finish();
-    return result;
-}
-
-} // namespace
 
 RowSet Database::select(const QString &sql, const QVariantList &params)
 {
@@ -210,11 +181,11 @@ RowSet Database::select(const QString &sql, const QVariantList &params)
         QSqlQuery query(db_);
         query.setForwardOnly(true);
         run(query, sql, params);
-        return readAll(query);
+        return readRows(query);
     }
     QSqlQuery &query = prepared(sql);
     run(query, sql, params);
-    return readAll(query);
+    return readRows(query);
 }
 
 std::optional<Row> Database::selectOne(const QString &sql, const QVariantList &params)
@@ -274,7 +245,7 @@ void Database::execScript(const QString &script)
 void Database::execRaw(const QString &sql)
 {
     QSqlQuery query(db_);
-    if (!query.exec(sql)) throw DbError(errorText(query.lastError()), sql);
+    if (!query.exec(sql)) throw DbError(sqlErrorText(query.lastError()), sql);
 }
 
 void Database::begin()
@@ -352,6 +323,33 @@ void Transaction::rollback()
     done_ = true;
     if (db_.depth_ != level_) return;
     db_.rollback();
+}
+
+QString sqlErrorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.driverText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
+    return text;
+}
+
+RowSet readRows(QSqlQuery &query)
+{
+    RowSet result;
+    const QSqlRecord record = query.record();
+    auto columns = std::make_shared<QHash<QString, int>>();
+    for (int i = 0; i < record.count(); ++i) {
+        result.columns << record.fieldName(i);
+        columns->insert(record.fieldName(i).toLower(), i);
+    }
+    const int count = record.count();
+    while (query.next()) {
+        QVector<QVariant> values(count);
+        for (int i = 0; i < count; ++i) values[i] = query.value(i);
+        result.rows.append(Row(columns, std::move(values)));
+    }
+    query.finish();
+    return result;
 }
 
 } // namespace storeroom

@@ -1,5 +1,7 @@
 #include "OutsideDatabase.h"
 
+#include "SqlResults.h"
+
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -11,14 +13,6 @@ namespace storeroom {
 namespace {
 
 QAtomicInteger<int> outsideCounter;
-
-QString errorText(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.driverText().trimmed();
-    if (text.isEmpty()) text = error.text().trimmed();
-    return text;
-}
 
 // An ODBC attribute value in braces, so ";", "=" or "}" in a password or a
 // name cannot end the value or add an attribute of its own.
@@ -49,24 +43,6 @@ bool isIdentifier(const QString &name)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return identifier.match(name).hasMatch();
-}
-
-RowSet readAll(QSqlQuery &query)
-{
-    RowSet result;
-    const QSqlRecord record = query.record();
-    auto columns = std::make_shared<QHash<QString, int>>();
-    for (int i = 0; i < record.count(); ++i) {
-        result.columns << record.fieldName(i);
-        columns->insert(record.fieldName(i).toLower(), i);
-    }
-    const int count = record.count();
-    while (query.next()) {
-        QVector<QVariant> values(count);
-        for (int i = 0; i < count; ++i) values[i] = query.value(i);
-        result.rows.append(Row(columns, std::move(values)));
-    }
-    return result;
 }
 
 } // namespace
@@ -170,7 +146,7 @@ std::unique_ptr<OutsideDatabase> OutsideDatabase::open(const OutsideConnection &
         break;
     }
     db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!db->db_.open()) throw DbError(errorText(db->db_.lastError()));
+    if (!db->db_.open()) throw DbError(sqlErrorText(db->db_.lastError()));
     return db;
 }
 
@@ -219,7 +195,7 @@ void OutsideDatabase::run(QSqlQuery &query, const QString &sql, const QVariantLi
         for (int i = 0; ok && i < params.size(); ++i) query.bindValue(i, bindable(params[i]));
         ok = ok && query.exec();
     }
-    if (!ok) throw DbError(errorText(query.lastError()), sql);
+    if (!ok) throw DbError(sqlErrorText(query.lastError()), sql);
 }
 
 RowSet OutsideDatabase::select(const QString &sql, const QVariantList &params)
@@ -227,7 +203,7 @@ RowSet OutsideDatabase::select(const QString &sql, const QVariantList &params)
     QSqlQuery query(db_);
     query.setForwardOnly(true);
     run(query, sql, params);
-    return readAll(query);
+    return readRows(query);
 }
 
 std::optional<Row> OutsideDatabase::selectOne(const QString &sql, const QVariantList &params)
