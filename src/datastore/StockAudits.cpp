@@ -279,6 +279,7 @@ void receiveBill(Database &db, const BillKind &kind, const QString &billNo, cons
         a.requireLines(lines, returnBill);
         StockGuard::lockPositions(db, BillAudit::positions(lines));
         a.ledger().preloadNegativeCheck(dept, BillAudit::positions(lines));
+        a.ledger().beginBatch(int(lines.size()));
         const QString prov = provColumn.isEmpty() ? QString() : a.header().text(provColumn).trimmed();
         for (const Line &l : lines) {
             BillAudit::forLine(l, [&] {
@@ -293,6 +294,7 @@ void receiveBill(Database &db, const BillKind &kind, const QString &billNo, cons
                 a.ledger().receive(m);
             });
         }
+        a.ledger().flush();
     });
 }
 
@@ -315,6 +317,7 @@ void issueBill(Database &db, const BillKind &kind, const QString &billNo, const 
         a.requireLines(lines, returnBill);
         StockGuard::lockPositions(db, BillAudit::positions(lines));
         a.ledger().preloadLots(dept, BillAudit::positions(lines), a.date());
+        a.ledger().beginBatch(int(lines.size()));
         const QString prov = provColumn.isEmpty() ? QString() : a.header().text(provColumn).trimmed();
         for (const Line &l : lines) {
             BillAudit::forLine(l, [&] {
@@ -331,6 +334,7 @@ void issueBill(Database &db, const BillKind &kind, const QString &billNo, const 
                 if (!keepLinePrice) a.setLineCost(l, b);
             });
         }
+        a.ledger().flush();
         if (!keepLinePrice) a.writeCosts(allLines);
     });
 }
@@ -382,6 +386,7 @@ void StockEngine::auditStockMove(const QString &billNo, const QString &userId)
         StockGuard::lockPositions(db_, positions + received);
         a.ledger().preloadLots(from, positions, a.date());
         a.ledger().preloadNegativeCheck(to, received);
+        a.ledger().beginBatch(int(lines.size()) * 2);
         for (const Line &l : lines) {
             BillAudit::forLine(l, [&] {
                 const Booked out = a.ledger().issue(a.movement(l, 25));
@@ -393,6 +398,7 @@ void StockEngine::auditStockMove(const QString &billNo, const QString &userId)
                 a.setLineCost(l, out);
             });
         }
+        a.ledger().flush();
         a.writeCosts(lines);
     });
 }

@@ -1,4 +1,7 @@
 #include "StockLedger.h"
+#include "StockRows.h"
+
+#include <algorithm>
 
 namespace storeroom {
 
@@ -51,7 +54,7 @@ void StockLedger::preloadLots(const QString &dept, const QVector<Position> &posi
     const QString list = goodsList(positions, params);
     // ix_GoodsStock_open (Deptid, Goodsid, Unit, FDate, stkno) where Qty <> 0:
     // the lots holding stock only, whatever the history.
-    const RowSet rows = db_.select(
+    const RowSet rows = direct().select(
         QStringLiteral("select stkno, Goodsid, Unit, Qty, Price, Amount from GoodsStock "
                        "where Deptid = ? and Qty <> 0 and (Qty < 0 or FDate <= ?) and Goodsid in (%1) "
                        "order by Goodsid, Unit, %2")
@@ -73,7 +76,7 @@ void StockLedger::preloadNegativeCheck(const QString &dept, const QVector<Positi
     const QString list = goodsList(positions, params);
     QSet<QString> negative;
     // ix_GoodsStock_open again: a lot below zero is a lot with Qty <> 0.
-    for (const Row &r : db_.select(QStringLiteral("select distinct Goodsid, Unit from GoodsStock "
+    for (const Row &r : direct().select(QStringLiteral("select distinct Goodsid, Unit from GoodsStock "
                                                   "where Deptid = ? and Qty <> 0 and Qty < 0 and Goodsid in (%1)")
                                        .arg(list),
                                    params))
@@ -95,24 +98,128 @@ QVector<StockLedger::Lot> StockLedger::openLots(const Position &pos, const QDate
         sql += QStringLiteral(" and (Qty < 0 or FDate <= ?)");
         params << upTo;
     }
-    const RowSet rows = db_.select(sql + QStringLiteral(" order by ") + lotOrder(), params);
+    const RowSet rows = direct().select(sql + QStringLiteral(" order by ") + lotOrder(), params);
     QVector<Lot> lots;
     lots.reserve(rows.size());
     for (const Row &r : rows) lots << lotOf(r);
     return lots;
 }
 
+namespace {
+
+const QStringList kMovementColumns{
+    QStringLiteral("gdsinno"), QStringLiteral("Fdate"), QStringLiteral("Goodsid"), QStringLiteral("Unit"),
+    QStringLiteral("Deptid"), QStringLiteral("inoutid"), QStringLiteral("Qty"), QStringLiteral("Price"),
+    QStringLiteral("Amount"), QStringLiteral("CostPrice"), QStringLiteral("costAmt"), QStringLiteral("pBillNo"),
+    QStringLiteral("pitemno"), QStringLiteral("provno"), QStringLiteral("billkind")};
+const QStringList kLotColumns{QStringLiteral("stkno"), QStringLiteral("FDate"), QStringLiteral("Deptid"),
+                              QStringLiteral("Goodsid"), QStringLiteral("Unit"), QStringLiteral("Qty"),
+                              QStringLiteral("Price"), QStringLiteral("Amount"), QStringLiteral("gdsinno")};
+const QStringList kUseColumns{QStringLiteral("gdsinno"), QStringLiteral("stkno"), QStringLiteral("Qty"),
+                              QStringLiteral("Amount"), QStringLiteral("OldPrice")};
+
+QString insertStatement(const QString &table, const QStringList &columns)
+{
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+void StockLedger::beginBatch(int expectedRows)
+{
+    flush();
+    batching_ = true;
+    batchSize_ = std::max(1, expectedRows);
+}
+
+Database &StockLedger::direct()
+{
+    flush();
+    return db_;
+}
+
+void StockLedger::flush()
+{
+    if (queuedMoves_.isEmpty() && queuedLots_.isEmpty() && queuedLotValues_.isEmpty() && queuedUses_.isEmpty()) return;
+    // Lots before their changes: a lot made in this batch may change in it too.
+    insertRows(db_, QStringLiteral("GoodsInout"), kMovementColumns, queuedMoves_);
+    insertRows(db_, QStringLiteral("GoodsStock"), kLotColumns, queuedLots_);
+    // Found by key (EXPLAIN QUERY PLAN: "SEARCH GoodsStock USING INTEGER
+    // PRIMARY KEY"; EXPLAIN: a nested loop over the values list with an
+    // index scan of goodsstock_pkey).
+    QVector<QVariantList> changes;
+    changes.reserve(queuedLotValues_.size());
+    for (auto it = queuedLotValues_.cbegin(); it != queuedLotValues_.cend(); ++it)
+        changes.append(QVariantList{it.key()} + it.value());
+    updateRows(db_, QStringLiteral("GoodsStock"), QStringLiteral("stkno"),
+               {QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Amount")},
+               {QStringLiteral("integer"), QStringLiteral("numeric"), QStringLiteral("numeric"), QStringLiteral("numeric")},
+               changes);
+    insertRows(db_, QStringLiteral("GoodsLotUse"), kUseColumns, queuedUses_);
+    queuedMoves_.clear();
+    queuedLots_.clear();
+    queuedLotValues_.clear();
+    queuedUses_.clear();
+    // Statements outside the batch may have added rows since: count afresh.
+    moveKeys_.last = lotKeys_.last = -1;
+}
+
+qlonglong StockLedger::newKey(KeySource &source)
+{
+    if (db_.isPostgres()) {
+        if (source.reserved.isEmpty()) {
+            // Sequence values are never handed out twice, whatever other sessions do.
+            for (const Row &r : db_.select(QStringLiteral("select nextval(pg_get_serial_sequence(?, ?)) k "
+                                                          "from generate_series(1, cast(? as integer))"),
+                                           {source.table.toLower(), source.column, batchSize_}))
+                source.reserved.append(r.integer(QStringLiteral("k")));
+        }
+        return source.reserved.takeFirst();
+    }
+    if (source.last < 0) {
+        // Keys are never reused (autoincrement): past the highest ever given.
+        // max() of the key is one probe of the table's b-tree.
+        source.last = std::max(
+            db_.scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(source.column, source.table)).toLongLong(),
+            db_.scalar(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence where lower(name) = lower(?)"),
+                       {source.table})
+                .toLongLong());
+    }
+    return ++source.last;
+}
+
 qlonglong StockLedger::insertMovement(const Movement &m, Decimal price, Decimal amount, Decimal costPrice,
                                       Decimal costAmount)
 {
-    return db_.insert(
-        QStringLiteral("insert into GoodsInout (Fdate, Goodsid, Unit, Deptid, inoutid, Qty, Price, Amount, "
-                       "CostPrice, costAmt, pBillNo, pitemno, provno, billkind) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {m.date, m.pos.goods, m.pos.unit, m.pos.dept, m.kind, m.qty.toVariant(), price.toVariant(),
-         amount.toVariant(), costPrice.toVariant(), costAmount.toVariant(), m.billNo, m.itemNo,
-         nullableText(m.provNo), m.billKind},
-        QStringLiteral("gdsinno"));
+    QVariantList values{m.date, m.pos.goods, m.pos.unit, m.pos.dept, m.kind, m.qty.toVariant(), price.toVariant(),
+                        amount.toVariant(), costPrice.toVariant(), costAmount.toVariant(), m.billNo, m.itemNo,
+                        nullableText(m.provNo), m.billKind};
+    if (!batching_)
+        return db_.insert(insertStatement(QStringLiteral("GoodsInout"), kMovementColumns.mid(1)), values, QStringLiteral("gdsinno"));
+    const qlonglong gdsinno = newKey(moveKeys_);
+    values.prepend(gdsinno);
+    queuedMoves_.append(values);
+    return gdsinno;
+}
+
+qlonglong StockLedger::insertLot(const Movement &m, Decimal qty, Decimal price, Decimal amount, qlonglong gdsinno)
+{
+    QVariantList values{m.date, m.pos.dept, m.pos.goods, m.pos.unit, qty.toVariant(), price.toVariant(), amount.toVariant(),
+                        gdsinno};
+    if (!batching_)
+        return db_.insert(insertStatement(QStringLiteral("GoodsStock"), kLotColumns.mid(1)), values, QStringLiteral("stkno"));
+    const qlonglong stkno = newKey(lotKeys_);
+    values.prepend(stkno);
+    queuedLots_.append(values);
+    return stkno;
+}
+
+void StockLedger::updateLot(qlonglong stkno, Decimal qty, Decimal price, Decimal amount)
+{
+    const QVariantList values{qty.toVariant(), price.toVariant(), amount.toVariant()};
+    if (batching_) queuedLotValues_.insert(stkno, values); // the latest values win
+    else db_.exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"), values + QVariantList{stkno});
 }
 
 void StockLedger::averageLots(QVector<Lot> &lots, qlonglong keepRemainderOn)
@@ -146,22 +253,22 @@ void StockLedger::writeLots(const QVector<Lot> &lots, qlonglong gdsinno)
     for (const Lot &lot : lots) {
         const bool priceChanged = lot.newPrice != lot.price;
         if (lot.newQty == lot.qty && lot.newAmount == lot.amount && !priceChanged) continue;
-        db_.exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"),
-                 {lot.newQty.toVariant(), lot.newPrice.toVariant(), lot.newAmount.toVariant(), lot.stkno});
-        db_.exec(QStringLiteral("insert into GoodsLotUse (gdsinno, stkno, Qty, Amount, OldPrice) values (?, ?, ?, ?, ?)"),
-                 {gdsinno, lot.stkno, (lot.qty - lot.newQty).toVariant(), (lot.amount - lot.newAmount).toVariant(),
-                  priceChanged ? lot.price.toVariant() : QVariant(QMetaType(QMetaType::QString))});
+        updateLot(lot.stkno, lot.newQty, lot.newPrice, lot.newAmount);
+        const QVariantList use{gdsinno, lot.stkno, (lot.qty - lot.newQty).toVariant(), (lot.amount - lot.newAmount).toVariant(),
+                               priceChanged ? lot.price.toVariant() : QVariant(QMetaType(QMetaType::QString))};
+        if (batching_) queuedUses_.append(use);
+        else db_.exec(insertStatement(QStringLiteral("GoodsLotUse"), kUseColumns), use);
     }
 }
 
 Decimal StockLedger::fallbackPrice(const Position &pos)
 {
-    const QVariant lotPrice = db_.scalar(
+    const QVariant lotPrice = direct().scalar(
         QStringLiteral("select Price from GoodsStock where Deptid = ? and Goodsid = ? and Unit = ? "
                        "order by FDate desc, stkno desc limit 1"),
         {pos.dept, pos.goods, pos.unit});
     if (lotPrice.isValid()) return Decimal::fromVariant(lotPrice).rounded(s_.priceDecimals);
-    return Decimal::fromVariant(db_.scalar(QStringLiteral("select MaxPchPrice from Goods where Goodsid = ?"),
+    return Decimal::fromVariant(direct().scalar(QStringLiteral("select MaxPchPrice from Goods where Goodsid = ?"),
                                            {pos.goods}))
         .rounded(s_.priceDecimals);
 }
@@ -179,7 +286,7 @@ qlonglong StockLedger::insertCostMovement(const Movement &m, Decimal difference)
 void StockLedger::settleNegativeLots(const Movement &m, qlonglong gdsinno, Decimal &qtyLeft, Decimal &amountLeft)
 {
     if (withoutNegative_.contains(cacheKey(m.pos))) return;
-    const RowSet rows = db_.select(
+    const RowSet rows = direct().select(
         QStringLiteral("select stkno, Qty, Price, Amount from GoodsStock "
                        "where Deptid = ? and Goodsid = ? and Unit = ? and Qty < 0 order by FDate, stkno"),
         {m.pos.dept, m.pos.goods, m.pos.unit});
@@ -227,12 +334,7 @@ Booked StockLedger::receive(const Movement &m)
     Decimal amountLeft = amount;
     settleNegativeLots(m, b.gdsinno, qtyLeft, amountLeft);
     if (qtyLeft.isZero()) return b; // all of it filled stock below zero
-    const qlonglong stkno = db_.insert(
-        QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {m.date, m.pos.dept, m.pos.goods, m.pos.unit, qtyLeft.toVariant(), price.toVariant(), amountLeft.toVariant(),
-         b.gdsinno},
-        QStringLiteral("stkno"));
+    const qlonglong stkno = insertLot(m, qtyLeft, price, amountLeft, b.gdsinno);
     if (s_.priceMode == 2) {
         QVector<Lot> lots = openLots(m.pos);
         averageLots(lots, stkno);
@@ -241,8 +343,7 @@ Booked StockLedger::receive(const Movement &m)
             if (lots[i].stkno != stkno) continue;
             const Lot own = lots.takeAt(i);
             if (own.newAmount != own.amount || own.newPrice != own.price)
-                db_.exec(QStringLiteral("update GoodsStock set Price = ?, Amount = ? where stkno = ?"),
-                         {own.newPrice.toVariant(), own.newAmount.toVariant(), stkno});
+                updateLot(stkno, own.qty, own.newPrice, own.newAmount);
             break;
         }
         writeLots(lots, b.gdsinno);
@@ -314,11 +415,7 @@ Booked StockLedger::issue(const Movement &m, qlonglong firstLot)
     if (!need.isZero() && negativeLot < 0) {
         // Stock below zero goes onto a lot of its own, created by this movement.
         Lot lot;
-        lot.stkno = db_.insert(
-            QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
-                           "values (?, ?, ?, ?, 0, ?, 0, ?)"),
-            {m.date, m.pos.dept, m.pos.goods, m.pos.unit, lastPrice.toVariant(), b.gdsinno},
-            QStringLiteral("stkno"));
+        lot.stkno = insertLot(m, Decimal(), lastPrice, Decimal(), b.gdsinno);
         lot.price = lot.newPrice = lastPrice;
         lot.newQty = -need;
         lot.newAmount = -shortValue;
@@ -371,7 +468,7 @@ StockLedger::Available StockLedger::available(const Position &pos, const QDateTi
         sql += QStringLiteral(" and FDate <= ?");
         params << upTo;
     }
-    const RowSet rows = db_.select(sql, params);
+    const RowSet rows = direct().select(sql, params);
     for (const Row &r : rows) {
         a.qty += r.decimal(QStringLiteral("Qty")).rounded(4);
         a.amount += r.decimal(QStringLiteral("Amount")).rounded(4);
@@ -382,7 +479,7 @@ StockLedger::Available StockLedger::available(const Position &pos, const QDateTi
 QVector<Position> StockLedger::bookedPositions(const QString &billKind, const QString &billNo)
 {
     QVector<Position> positions;
-    const RowSet rows = db_.select(
+    const RowSet rows = direct().select(
         QStringLiteral("select distinct Deptid, Goodsid, Unit from GoodsInout where pBillNo = ? and billkind = ?"),
         {billNo, billKind});
     for (const Row &r : rows)
@@ -394,12 +491,12 @@ QVector<Position> StockLedger::bookedPositions(const QString &billKind, const QS
 void StockLedger::refuseIfMovedOn(const Row &mv, qlonglong gdsinno, bool incoming)
 {
     const qlonglong lastOwnUse =
-        db_.scalar(QStringLiteral("select coalesce(max(useno), 0) from GoodsLotUse where gdsinno = ?"), {gdsinno})
+        direct().scalar(QStringLiteral("select coalesce(max(useno), 0) from GoodsLotUse where gdsinno = ?"), {gdsinno})
             .toLongLong();
     // Taking the movement back must not strand or distort value that later
     // movements rely on: a lot it created used since; a lot it revalued,
     // settled or topped up used since; a lot it consumed settled since.
-    const qlonglong used = db_.scalar(
+    const qlonglong used = direct().scalar(
         QStringLiteral("select count(*) from GoodsLotUse u where u.gdsinno <> ? and ("
                        "(? = 1 and u.stkno in (select stkno from GoodsStock where gdsinno = ?)) or "
                        "(u.useno > ? and u.stkno in (select r.stkno from GoodsLotUse r where r.gdsinno = ? "
@@ -416,7 +513,7 @@ void StockLedger::refuseIfMovedOn(const Row &mv, qlonglong gdsinno, bool incomin
 
 void StockLedger::restoreUses(qlonglong gdsinno)
 {
-    const RowSet uses = db_.select(
+    const RowSet uses = direct().select(
         QStringLiteral("select u.stkno, u.Qty, u.Amount, u.OldPrice, s.Qty LotQty, s.Amount LotAmount, s.Price LotPrice "
                        "from GoodsLotUse u join GoodsStock s on s.stkno = u.stkno where u.gdsinno = ?"),
         {gdsinno});
@@ -426,45 +523,45 @@ void StockLedger::restoreUses(qlonglong gdsinno)
             u.decimal(QStringLiteral("LotAmount")).rounded(4) + u.decimal(QStringLiteral("Amount")).rounded(4);
         const Decimal price = u.isNull(QStringLiteral("OldPrice")) ? u.decimal(QStringLiteral("LotPrice")).rounded(4)
                                                                    : u.decimal(QStringLiteral("OldPrice")).rounded(4);
-        db_.exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"),
+        direct().exec(QStringLiteral("update GoodsStock set Qty = ?, Price = ?, Amount = ? where stkno = ?"),
                  {qty.toVariant(), price.toVariant(), amount.toVariant(), u.integer(QStringLiteral("stkno"))});
     }
-    db_.exec(QStringLiteral("delete from GoodsLotUse where gdsinno = ?"), {gdsinno});
+    direct().exec(QStringLiteral("delete from GoodsLotUse where gdsinno = ?"), {gdsinno});
 }
 
 void StockLedger::dropEmptyLotsOf(qlonglong gdsinno)
 {
-    const bool incoming = db_.scalar(QStringLiteral("select k.idir from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
+    const bool incoming = direct().scalar(QStringLiteral("select k.idir from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
                                                     "where g.gdsinno = ?"),
                                      {gdsinno}).toInt() > 0;
     // Lots this movement created: a received lot, or an emptied lot that held stock below zero.
-    db_.exec(QStringLiteral("delete from GoodsStock where gdsinno = ? and (? > 0 or (Qty = 0 and Amount = 0)) "
+    direct().exec(QStringLiteral("delete from GoodsStock where gdsinno = ? and (? > 0 or (Qty = 0 and Amount = 0)) "
                             "and not exists (select 1 from GoodsLotUse u where u.stkno = GoodsStock.stkno)"),
              {gdsinno, incoming ? 1 : 0});
     // Stock below zero that later issues deepened outlives this movement:
     // the lot passes to the latest movement that still uses it.
-    db_.exec(QStringLiteral("update GoodsStock set gdsinno = (select max(u.gdsinno) from GoodsLotUse u "
+    direct().exec(QStringLiteral("update GoodsStock set gdsinno = (select max(u.gdsinno) from GoodsLotUse u "
                             "where u.stkno = GoodsStock.stkno) where gdsinno = ?"),
              {gdsinno});
 }
 
 bool StockLedger::takeOutRevaluedReceipt(const Position &pos, qlonglong gdsinno)
 {
-    const auto own = db_.selectOne(QStringLiteral("select stkno from GoodsStock where gdsinno = ? order by stkno limit 1"),
+    const auto own = direct().selectOne(QStringLiteral("select stkno from GoodsStock where gdsinno = ? order by stkno limit 1"),
                                    {gdsinno});
     if (!own) return false;
     const qlonglong ownLot = own->integer(QStringLiteral("stkno"));
-    const RowSet others = db_.select(
+    const RowSet others = direct().select(
         QStringLiteral("select useno, gdsinno, Qty, Amount, OldPrice from GoodsLotUse where stkno = ? and gdsinno <> ?"),
         {ownLot, gdsinno});
     if (others.isEmpty()) return false; // untouched: the exact way back applies
     // No stock of the position may have moved since the receipt.
-    const qlonglong moved = db_.scalar(
+    const qlonglong moved = direct().scalar(
         QStringLiteral("select count(*) from GoodsLotUse u join GoodsStock s on s.stkno = u.stkno "
                        "where s.Deptid = ? and s.Goodsid = ? and s.Unit = ? and u.gdsinno > ? and u.Qty <> 0"),
         {pos.dept, pos.goods, pos.unit, gdsinno}).toLongLong();
     if (moved > 0) return false;
-    const RowSet ownRows = db_.select(
+    const RowSet ownRows = direct().select(
         QStringLiteral("select useno, stkno, Qty, Amount, OldPrice from GoodsLotUse where gdsinno = ? order by useno"),
         {gdsinno});
     for (const Row &r : ownRows)
@@ -473,7 +570,7 @@ bool StockLedger::takeOutRevaluedReceipt(const Position &pos, qlonglong gdsinno)
     QVector<std::pair<qlonglong, Decimal>> handBack;
     for (const Row &o : others) {
         if (!o.decimal(QStringLiteral("Qty")).isZero() || o.isNull(QStringLiteral("OldPrice"))) return false;
-        const QVariant absorber = db_.scalar(
+        const QVariant absorber = direct().scalar(
             QStringLiteral("select stkno from GoodsStock where gdsinno = ? and Qty > 0 order by stkno limit 1"),
             {o.integer(QStringLiteral("gdsinno"))});
         if (!absorber.isValid()) return false;
@@ -481,10 +578,10 @@ bool StockLedger::takeOutRevaluedReceipt(const Position &pos, qlonglong gdsinno)
     }
 
     const auto readLot = [&](qlonglong stkno) {
-        return db_.selectOne(QStringLiteral("select Qty, Amount from GoodsStock where stkno = ?"), {stkno});
+        return direct().selectOne(QStringLiteral("select Qty, Amount from GoodsStock where stkno = ?"), {stkno});
     };
     const auto setLot = [&](qlonglong stkno, Decimal amount, const QVariant &price) {
-        db_.exec(QStringLiteral("update GoodsStock set Price = ?, Amount = ? where stkno = ?"),
+        direct().exec(QStringLiteral("update GoodsStock set Price = ?, Amount = ? where stkno = ?"),
                  {price, amount.toVariant(), stkno});
     };
     const auto averagePrice = [&](Decimal qty, Decimal amount) {
@@ -498,11 +595,11 @@ bool StockLedger::takeOutRevaluedReceipt(const Position &pos, qlonglong gdsinno)
         if (!now) continue;
         const Decimal qty = now->decimal(QStringLiteral("Qty")).rounded(4);
         const Decimal amount = now->decimal(QStringLiteral("Amount")).rounded(4) + r.decimal(QStringLiteral("Amount")).rounded(4);
-        const QVariant later = db_.scalar(
+        const QVariant later = direct().scalar(
             QStringLiteral("select min(useno) from GoodsLotUse where stkno = ? and useno > ? and gdsinno <> ?"),
             {lot, r.integer(QStringLiteral("useno")), gdsinno});
         if (later.isValid() && !later.isNull()) {
-            db_.exec(QStringLiteral("update GoodsLotUse set OldPrice = ? where useno = ?"),
+            direct().exec(QStringLiteral("update GoodsLotUse set OldPrice = ? where useno = ?"),
                      {r.value(QStringLiteral("OldPrice")), later});
             setLot(lot, amount, averagePrice(qty, amount));
         } else {
@@ -515,14 +612,14 @@ bool StockLedger::takeOutRevaluedReceipt(const Position &pos, qlonglong gdsinno)
         const Decimal amount = now->decimal(QStringLiteral("Amount")).rounded(4) + value;
         setLot(lot, amount, averagePrice(qty, amount));
     }
-    db_.exec(QStringLiteral("delete from GoodsLotUse where stkno = ? or gdsinno = ?"), {ownLot, gdsinno});
-    db_.exec(QStringLiteral("delete from GoodsStock where stkno = ?"), {ownLot});
+    direct().exec(QStringLiteral("delete from GoodsLotUse where stkno = ? or gdsinno = ?"), {ownLot, gdsinno});
+    direct().exec(QStringLiteral("delete from GoodsStock where stkno = ?"), {ownLot});
     return true;
 }
 
 void StockLedger::reverse(const QString &billKind, const QString &billNo)
 {
-    const RowSet moves = db_.select(
+    const RowSet moves = direct().select(
         QStringLiteral("select g.gdsinno, g.Deptid, g.Goodsid, g.Unit, g.pBillNo, g.pitemno, k.idir from GoodsInout g "
                        "join inoutkinds k on k.Inoutid = g.inoutid "
                        "where g.pBillNo = ? and g.billkind = ? order by g.gdsinno desc"),
@@ -537,7 +634,7 @@ void StockLedger::reverse(const QString &billKind, const QString &billNo)
             restoreUses(gdsinno);
             dropEmptyLotsOf(gdsinno);
         }
-        db_.exec(QStringLiteral("delete from GoodsInout where gdsinno = ?"), {gdsinno});
+        direct().exec(QStringLiteral("delete from GoodsInout where gdsinno = ?"), {gdsinno});
     }
 }
 

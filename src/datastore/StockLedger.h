@@ -3,6 +3,7 @@
 #include "StockContext.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 namespace storeroom {
@@ -54,6 +55,14 @@ public:
     void preloadLots(const QString &dept, const QVector<Position> &positions, const QDateTime &upTo);
     void preloadNegativeCheck(const QString &dept, const QVector<Position> &positions);
 
+    // From here the ledger queues the movements, lots, lot changes and lot
+    // uses it writes, numbering new rows itself, and sends them in a few set
+    // statements at flush() or before its next read. For the lines of one
+    // bill, whose positions are locked; `expectedRows` sizes the numbering.
+    void beginBatch(int expectedRows);
+    // Sends what is queued; the batch goes on.
+    void flush();
+
     // Positions booked by a bill, for locking before reverse().
     QVector<Position> bookedPositions(const QString &billKind, const QString &billNo);
     // Takes back every movement of the bill, newest first; refuses when
@@ -103,6 +112,21 @@ private:
     void rememberLots(const Movement &m, const QVector<Lot> &lots, bool keep);
     Decimal fallbackPrice(const Position &pos);
 
+    // Keys for new rows while batching: from the server's sequence in
+    // blocks on PostgreSQL, counted on from the highest key on SQLite (the
+    // audit holds the write lock).
+    struct KeySource {
+        QString table, column;
+        QVector<qlonglong> reserved;
+        qlonglong last = -1;
+    };
+    qlonglong newKey(KeySource &source);
+    qlonglong insertLot(const Movement &m, Decimal qty, Decimal price, Decimal amount, qlonglong gdsinno);
+    void updateLot(qlonglong stkno, Decimal qty, Decimal price, Decimal amount);
+    // The connection for any statement that is not queued: what is queued
+    // goes first, so every read sees it.
+    Database &direct();
+
     static QString cacheKey(const Position &pos) { return pos.dept + QChar(0x1f) + pos.goods + QChar(0x1f) + pos.unit; }
     QString lotOrder() const;
     Lot lotOf(const Row &r) const;
@@ -113,6 +137,13 @@ private:
     QDateTime cachedUpTo_;
     QHash<QString, QVector<Lot>> cachedLots_;
     QSet<QString> withoutNegative_;
+
+    bool batching_ = false;
+    int batchSize_ = 1;
+    KeySource moveKeys_{QStringLiteral("GoodsInout"), QStringLiteral("gdsinno"), {}, -1};
+    KeySource lotKeys_{QStringLiteral("GoodsStock"), QStringLiteral("stkno"), {}, -1};
+    QVector<QVariantList> queuedMoves_, queuedLots_, queuedUses_;
+    QMap<qlonglong, QVariantList> queuedLotValues_; // stkno -> its latest Qty, Price, Amount
 };
 
 } // namespace storeroom

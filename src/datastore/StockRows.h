@@ -17,7 +17,13 @@ private:
 };
 
 // Writes rows of one table with multi-row inserts, a few hundred rows per
-// statement, in the order given (work tables and month balances).
+// statement, in the order given (work tables, month balances, a bill's
+// movements).
 void insertRows(Database &db, const QString &table, const QStringList &columns, const QVector<QVariantList> &rows);
+// Sets `columns` of the rows whose `key` matches, many rows per statement.
+// Each row holds the key, then the columns' values; `types` names the SQL
+// type of the key and of each column.
+void updateRows(Database &db, const QString &table, const QString &key, const QStringList &columns,
+                const QStringList &types, const QVector<QVariantList> &rows);
 
 } // namespace storeroom
