@@ -259,6 +259,42 @@ TEST_P(AuditSequenceTest, NegativeStockWhenAllowed)
     EXPECT_EQ(f.ledgerSnapshot(), before);
 }
 
+// A bill's lines are written together at the end of its audit: lines of
+// one goods drawing on each other's lots, a lot made below zero and then
+// settled, and fresh numbers after an un-audit must come out as if booked
+// one by one.
+TEST_P(AuditSequenceTest, LinesWrittenTogetherBookAsOneByOne)
+{
+    TestDb t(backend());
+    StockFixture f(t.db());
+    f.setNegativeAllowed(true);
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
+    f.receipt(QStringLiteral("R1"), at(2020, 3, 1), QStringLiteral("01"), {{a, 4, 2}, {a, 6, 3}, {c, 1, 1}});
+    f.engine().auditInStockBill(QStringLiteral("R1"), QStringLiteral("admin"));
+    f.issue(QStringLiteral("I1"), at(2020, 3, 2), QStringLiteral("01"), {{a, 3, 0}, {a, 5, 0}, {b, 2, 0}, {b, 1, 0}});
+    f.engine().auditStockOutBill(QStringLiteral("I1"), QStringLiteral("admin"));
+    EXPECT_EQ(f.lots(QStringLiteral("01"), a), QStringList{QStringLiteral("2@3=6")});
+    EXPECT_EQ(f.lots(QStringLiteral("01"), b), QStringList{QStringLiteral("-3@1=-3")});
+    f.receipt(QStringLiteral("R2"), at(2020, 3, 3), QStringLiteral("01"), {{b, 5, 2}, {c, 2, 1}});
+    f.engine().auditInStockBill(QStringLiteral("R2"), QStringLiteral("admin"));
+    EXPECT_EQ(f.lots(QStringLiteral("01"), b), QStringList{QStringLiteral("2@2=4")});
+    EXPECT_EQ(f.engine().invariantViolations(), QStringList());
+
+    const qlonglong lastMove = t->scalar(QStringLiteral("select max(gdsinno) from GoodsInout")).toLongLong();
+    const qlonglong lastLot = t->scalar(QStringLiteral("select max(stkno) from GoodsStock")).toLongLong();
+    f.engine().unAuditInStockBill(QStringLiteral("R2"), QStringLiteral("admin"));
+    f.engine().auditInStockBill(QStringLiteral("R2"), QStringLiteral("admin"));
+    // Numbers once given are never given again.
+    EXPECT_GT(t->scalar(QStringLiteral("select min(gdsinno) from GoodsInout where pBillNo = 'R2'")).toLongLong(), lastMove);
+    EXPECT_GT(t->scalar(QStringLiteral("select max(stkno) from GoodsStock")).toLongLong(), lastLot);
+    EXPECT_EQ(f.lots(QStringLiteral("01"), b), QStringList{QStringLiteral("2@2=4")});
+    EXPECT_EQ(f.engine().invariantViolations(), QStringList());
+    f.engine().unAuditInStockBill(QStringLiteral("R2"), QStringLiteral("admin"));
+    f.engine().unAuditOutStockBill(QStringLiteral("I1"), QStringLiteral("admin"));
+    EXPECT_EQ(f.lots(QStringLiteral("01"), a), (QStringList{QStringLiteral("4@2=8"), QStringLiteral("6@3=18")}));
+    EXPECT_EQ(f.engine().invariantViolations(), QStringList());
+}
+
 TEST_P(AuditSequenceTest, QuotePricesComeAndGoWithTheAudit)
 {
     TestDb t(backend());
