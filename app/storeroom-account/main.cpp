@@ -11,6 +11,7 @@
 #include "AccountSets.h"
 #include "AccountTool.h"
 #include "AppHome.h"
+#include "ChineseLocale.h"
 #include "CreateAccountDialog.h"
 #include "Errors.h"
 #include "Interaction.h"
@@ -205,8 +206,12 @@ int main(int argc, char **argv)
         dialog = false;
     }
     std::unique_ptr<QCoreApplication> app;
-    if (dialog) app = std::make_unique<QApplication>(argc, argv);
-    else app = std::make_unique<QCoreApplication>(argc, argv);
+    if (dialog) {
+        app = std::make_unique<QApplication>(argc, argv);
+        installChineseLocale(); // the dialog's standard buttons and file dialogs
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const QStringList args = AppHome::applyArguments(QCoreApplication::arguments()).mid(1);
 
     try {

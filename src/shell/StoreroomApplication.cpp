@@ -1,9 +1,6 @@
 #include "StoreroomApplication.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
+#include "ChineseLocale.h"
 #include "Errors.h"
 
 #include <cstdio>
@@ -44,19 +41,7 @@ bool StoreroomApplication::notify(QObject *receiver, QEvent *event)
 
 bool StoreroomApplication::installChineseTranslations()
 {
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QLocale::setDefault(chinese);
-    static QTranslator *installed = nullptr;
-    if (installed) return true;
-    auto *translator = new QTranslator(qApp);
-    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    QCoreApplication::installTranslator(translator);
-    installed = translator;
-    return true;
+    return installChineseLocale();
 }
 
 } // namespace storeroom
