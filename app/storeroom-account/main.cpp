@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTextStream>
 #include <cstdio>
 #include <iostream>
@@ -209,6 +210,7 @@ int main(int argc, char **argv)
     if (dialog) {
         app = std::make_unique<QApplication>(argc, argv);
         installChineseLocale(); // the dialog's standard buttons and file dialogs
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/storeroom.svg")));
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

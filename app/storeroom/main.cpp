@@ -28,6 +28,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
 #include <QFileInfo>
@@ -200,6 +201,7 @@ int main(int argc, char **argv)
     AppHome::applyArguments(QCoreApplication::arguments());
     IInteraction::install(std::make_shared<WidgetInteraction>());
     StoreroomApplication::installChineseTranslations();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/storeroom.svg")));
 
     // Without an account set the user is offered the demo set or a new one
     // (the account-set tool beside this program) instead of an empty login.

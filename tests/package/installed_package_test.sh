@@ -21,7 +21,7 @@ echo "package: $(basename "$DEB")"
 # Dependencies a clean machine must pull in.
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 for dep in libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libsodium23 libxlsxwriter libzip libfreexl fonts-noto-cjk \
-           libqt6charts6 libqt6sql6-odbc tdsodbc unixodbc; do
+           libqt6charts6 libqt6svg6 libqt6sql6-odbc tdsodbc unixodbc; do
   [[ "$DEPENDS" == *"$dep"* ]] || fail "Depends lacks $dep: $DEPENDS"
 done
 # Nothing under the app home or /usr/local, no maintainer script that could touch users' files.
