@@ -237,7 +237,8 @@ int main(int argc, char **argv)
     try {
         if (sqlite) {
             QTemporaryDir dir;
-            // STOREROOM_BENCH_KEEP leaves the SQLite file for a closer look.
+            // STOREROOM_BENCH_KEEP leaves the SQLite file and the PostgreSQL
+            // database for a closer look.
             if (qEnvironmentVariableIsSet("STOREROOM_BENCH_KEEP")) {
                 dir.setAutoRemove(false);
                 out << "# " << dir.path() << "/bench.db" << Qt::endl;
@@ -270,7 +271,8 @@ int main(int argc, char **argv)
             Schema::seed(*db);
             run(*db, QStringLiteral("postgres") + suffix, movements);
         }
-        Database::open(admin)->exec(QStringLiteral("drop database %1").arg(name));
+        if (qEnvironmentVariableIsSet("STOREROOM_BENCH_KEEP")) out << "# database " << name << Qt::endl;
+        else Database::open(admin)->exec(QStringLiteral("drop database %1").arg(name));
     } catch (const StoreroomError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;

@@ -67,8 +67,14 @@ void billPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QS
 // The journal lines of one bill kind at cost: movement m, header h.
 void costPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QString &master, int inoutId)
 {
-    sql.add(QStringLiteral("select %1 from GoodsInout m join %2 h on h.BillNo = m.pBillNo "
-                           "where m.billkind = '%2' and m.Fdate >= ? and m.Fdate < ? and h.bTrans = 1")
+    // From the bills to their movements: a scan of the (few) headers and a
+    // probe of ix_GoodsInout_bill per bill (EXPLAIN QUERY PLAN: "SCAN h",
+    // "SEARCH m USING INDEX ix_GoodsInout_bill (pBillNo=? AND billkind=?)").
+    // Led by the date, SQLite read every movement of the dates once per
+    // bill kind; "cross join" keeps the headers outside on SQLite, while
+    // PostgreSQL still orders the join by its statistics.
+    sql.add(QStringLiteral("select %1 from %2 h cross join GoodsInout m "
+                           "where m.pBillNo = h.BillNo and m.billkind = '%2' and m.Fdate >= ? and m.Fdate < ? and h.bTrans = 1")
                 .arg(select, master),
             dayRange(f));
     if (inoutId) sql.add(QStringLiteral(" and m.inoutid = ?"), {inoutId});
@@ -150,6 +156,35 @@ void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, i
         sql.add(QStringLiteral("select 0, %1, %2, 0, %1, %1, %1, %1, %1, %3, %1, %1, 0, 0, 0 from dbinfo where 1 = 0")
                     .arg(none, QStringLiteral("cast(null as date)"), noQid));
     sql.add(QStringLiteral(") "));
+}
+
+const QString FlowSums::kTable = QStringLiteral("analysis_flow_sums");
+
+FlowSums::FlowSums(Database &db, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind, int transferKind,
+                   bool byDay)
+    : db_(db)
+{
+    db_.exec(QStringLiteral("drop table if exists %1").arg(kTable));
+    db_.exec(QStringLiteral("create temporary table %1 (kind integer, InoutId integer, StoreId varchar(20), DestId varchar(20), "
+                            "ProvNo varchar(20), EmpNo varchar(20), Qid integer, Goodsid varchar(20), Unit varchar(10), "
+                            "FDay %2, n integer, Qty numeric, Amount numeric)")
+                 .arg(kTable, db.isPostgres() ? QStringLiteral("date") : QStringLiteral("varchar(10)")));
+    const QString keys = QStringLiteral("kind, InoutId, StoreId, DestId, ProvNo, EmpNo, Qid, Goodsid, Unit");
+    const QString day = byDay ? dayOf(db, QStringLiteral("FDate")) : QStringLiteral("null");
+    Sql sql;
+    sql.add(QStringLiteral("insert into %1 (%2, FDay, n, Qty, Amount) ").arg(kTable, keys));
+    flowLines(sql, f, flows, atCost, issueKind, transferKind);
+    sql.add(QStringLiteral("select %1, %2, count(*), sum(Qty), sum(Amount) from fl group by %1%3")
+                .arg(keys, day, byDay ? QStringLiteral(", ") + day : QString()));
+    db_.exec(sql.text, sql.params);
+}
+
+FlowSums::~FlowSums()
+{
+    try {
+        db_.exec(QStringLiteral("drop table if exists %1").arg(kTable));
+    } catch (...) { // a lost connection took the table with it
+    }
 }
 
 QString flowCaption(unsigned kind)

@@ -40,9 +40,7 @@ AnalysisPages Analysis::deptDraw(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
     // Issues at bill prices with the returns of departments negated.
-    auto base = [&](Sql &sql) {
-        flowLines(sql, f, FlowIssue | FlowDeptReturn, false, 29);
-    };
+    const FlowSums sums(db, f, FlowIssue | FlowDeptReturn, false, 29, 25, true);
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchText(sql, QStringLiteral("x.DestId"), f.dept.code);
@@ -50,18 +48,16 @@ AnalysisPages Analysis::deptDraw(Database &db, const AnalysisFilter &f)
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
     };
     Sql summary;
-    base(summary);
-    summary.add(QStringLiteral("select x.DestId, d.CName, x.EmpNo, e.EmpCName, sum(x.Qty), sum(x.Amount) from fl x")
+    summary.add(QStringLiteral("select x.DestId, d.CName, x.EmpNo, e.EmpCName, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
                 + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId"))
                 + QStringLiteral(" left join Employees e on lower(e.EmpNo) = lower(x.EmpNo) "));
     where(summary);
     summary.add(QStringLiteral(" group by x.DestId, d.CName, x.EmpNo, e.EmpCName order by x.DestId, x.EmpNo"));
 
     Sql detail;
-    base(detail);
-    const QString day = dayOf(db, QStringLiteral("x.FDate"));
+    const QString day = QStringLiteral("x.FDay");
     detail.add(QStringLiteral("select %1, x.DestId, d.CName, x.EmpNo, e.EmpCName, x.Goodsid, g.CName, g.Specs, x.Unit, "
-                              "sum(x.Qty), sum(x.Amount) from fl x").arg(day)
+                              "sum(x.Qty), sum(x.Amount) from analysis_flow_sums x").arg(day)
                + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId"))
                + QStringLiteral(" left join Employees e on lower(e.EmpNo) = lower(x.EmpNo) ") + kGoodsJoin);
     where(detail);
@@ -69,8 +65,7 @@ AnalysisPages Analysis::deptDraw(Database &db, const AnalysisFilter &f)
                               "order by 1, x.DestId, x.EmpNo, x.Goodsid").arg(day));
 
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select x.DestId, d.CName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount) from fl x")
+    kinds.add(QStringLiteral("select x.DestId, d.CName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
               + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId")) + kGoodsJoin
               + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
@@ -94,7 +89,7 @@ AnalysisPages Analysis::deptDrawTwo(Database &db, const AnalysisFilter &f)
     requireDates(f);
     if ((f.flows & FlowAll) == 0) throw Refusal(QStringLiteral("请至少选择一种统计方式!"));
     // Issues "领用" only; receipts and direct issues always at bill prices.
-    auto base = [&](Sql &sql) { flowLines(sql, f, f.flows & FlowAll, f.atCost, 29); };
+    const FlowSums sums(db, f, f.flows & FlowAll, f.atCost, 29);
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
@@ -121,17 +116,15 @@ AnalysisPages Analysis::deptDrawTwo(Database &db, const AnalysisFilter &f)
     const QString caption = flowCaptionSql(QStringLiteral("x.kind"));
 
     Sql summary;
-    base(summary);
-    summary.add(QStringLiteral("select %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from fl x")
+    summary.add(QStringLiteral("select %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
                     .arg(srcCode, srcName, caption)
                 + names);
     where(summary);
     summary.add(QStringLiteral(" group by x.kind, %1, %2, x.DestId, d.CName order by x.kind, 1, x.DestId").arg(srcCode, srcName));
 
     Sql detail;
-    base(detail);
     detail.add(QStringLiteral("select '', %1, '', d.CName, %2, x.Goodsid, x.Unit, g.CName, g.Specs, k.KindName, "
-                              "sum(x.Qty), sum(x.Amount) from fl x").arg(srcName, caption)
+                              "sum(x.Qty), sum(x.Amount) from analysis_flow_sums x").arg(srcName, caption)
                + names + QStringLiteral(" left join Mainkinds k on k.KindId = g.GoodsKind "));
     where(detail);
     detail.add(QStringLiteral(" group by x.kind, %1, d.CName, x.Goodsid, x.Unit, g.CName, g.Specs, k.KindName "
@@ -141,8 +134,7 @@ AnalysisPages Analysis::deptDrawTwo(Database &db, const AnalysisFilter &f)
     const QString levelSrc = QStringLiteral("case when x.kind in (1, 4) then x.StoreId else '' end");
     const QString levelSrcName = QStringLiteral("case when x.kind in (1, 4) then s.CName else '' end");
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select m.KindName, %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from fl x")
+    kinds.add(QStringLiteral("select m.KindName, %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
                   .arg(levelSrc, levelSrcName, caption)
               + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
@@ -220,7 +212,7 @@ AnalysisPages Analysis::transferGroups(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
     const int side = f.inoutId == 5 ? 5 : 25;
-    auto base = [&](Sql &sql) { flowLines(sql, f, FlowTransfer, true, 0, side); };
+    const FlowSums sums(db, f, FlowTransfer, true, 0, side);
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
@@ -230,22 +222,19 @@ AnalysisPages Analysis::transferGroups(Database &db, const AnalysisFilter &f)
     const QString names = deptJoin(QStringLiteral("s"), QStringLiteral("x.StoreId"))
                           + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId")) + kGoodsJoin;
     Sql groups;
-    base(groups);
-    groups.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit, count(*), "
-                              "sum(x.Qty), sum(x.Amount) from fl x") + names);
+    groups.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit, sum(x.n), "
+                              "sum(x.Qty), sum(x.Amount) from analysis_flow_sums x") + names);
     where(groups);
     groups.add(QStringLiteral(" group by x.StoreId, s.CName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit "
                               "order by x.StoreId, x.DestId, x.Goodsid"));
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, m.KindId, m.KindName, count(*), sum(x.Qty), "
-                             "sum(x.Amount) from fl x") + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
+    kinds.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, m.KindId, m.KindName, sum(x.n), sum(x.Qty), "
+                             "sum(x.Amount) from analysis_flow_sums x") + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
     kinds.add(QStringLiteral(" group by x.StoreId, s.CName, x.DestId, d.CName, m.KindId, m.KindName "
                              "order by x.StoreId, x.DestId, m.KindId"));
     Sql goods;
-    base(goods);
-    goods.add(QStringLiteral("select x.Goodsid, g.CName, g.Specs, x.Unit, count(*), sum(x.Qty), sum(x.Amount) from fl x") + names);
+    goods.add(QStringLiteral("select x.Goodsid, g.CName, g.Specs, x.Unit, sum(x.n), sum(x.Qty), sum(x.Amount) from analysis_flow_sums x") + names);
     where(goods);
     goods.add(QStringLiteral(" group by x.Goodsid, g.CName, g.Specs, x.Unit order by x.Goodsid"));
     const QStringList stores{QStringLiteral("OutDeptId"), QStringLiteral("OutDeptName"), QStringLiteral("InDeptid"),
@@ -262,7 +251,7 @@ AnalysisPages Analysis::transferGroups(Database &db, const AnalysisFilter &f)
 AnalysisPages Analysis::stockOutGroups(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
-    auto base = [&](Sql &sql) { flowLines(sql, f, FlowIssue, f.atCost, f.inoutId); };
+    const FlowSums sums(db, f, FlowIssue, f.atCost, f.inoutId);
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
@@ -274,15 +263,13 @@ AnalysisPages Analysis::stockOutGroups(Database &db, const AnalysisFilter &f)
                                            " left join inoutkinds i on i.Inoutid = x.InoutId ")
                           + kGoodsJoin;
     Sql groups;
-    base(groups);
     groups.add(QStringLiteral("select x.StoreId, s.CName, x.InoutId, i.Remark, x.EmpNo, e.EmpCName, x.DestId, d.CName, "
-                              "x.Goodsid, g.CName, g.Specs, x.Unit, count(*), sum(x.Qty), sum(x.Amount) from fl x") + names);
+                              "x.Goodsid, g.CName, g.Specs, x.Unit, sum(x.n), sum(x.Qty), sum(x.Amount) from analysis_flow_sums x") + names);
     where(groups);
     groups.add(QStringLiteral(" group by x.StoreId, s.CName, x.InoutId, i.Remark, x.EmpNo, e.EmpCName, x.DestId, d.CName, "
                               "x.Goodsid, g.CName, g.Specs, x.Unit order by x.StoreId, x.InoutId, x.EmpNo, x.DestId, x.Goodsid"));
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select x.StoreId, s.CName, m.KindId, m.KindName, count(*), sum(x.Qty), sum(x.Amount) from fl x")
+    kinds.add(QStringLiteral("select x.StoreId, s.CName, m.KindId, m.KindName, sum(x.n), sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
               + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
     kinds.add(QStringLiteral(" group by x.StoreId, s.CName, m.KindId, m.KindName order by x.StoreId, m.KindId"));
