@@ -159,51 +159,48 @@ AnalysisPages Analysis::deptInOut(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
     // One sum per department and source; the maker of a return to a
-    // supplier is the bill's employee.
-    auto part = [&](Sql &sql, const QString &name, const QString &master, const QString &detail, const QString &key,
+    // supplier is the bill's employee. The sums come in one statement and
+    // meet the departments here: joined to Depart in SQL, PostgreSQL
+    // expected one department (coalesce(bSys, 0) = 0 defeats its estimate)
+    // and summed every bill line again for each department (EXPLAIN
+    // ANALYZE: a nested loop re-running both aggregates 25 times).
+    Sql sql;
+    auto part = [&](const QString &source, const QString &master, const QString &detail, const QString &key,
                     const QString &makerColumn, const QString &extra, bool storeFilter) {
-        sql.add(QStringLiteral("%1 as (select lower(h.%2) k, sum(d.Amount) a from %3 h join %4 d on d.BillNo = h.BillNo "
+        if (!sql.text.isEmpty()) sql.add(QStringLiteral(" union all "));
+        sql.add(QStringLiteral("select '%1', lower(h.%2), sum(d.Amount) from %3 h join %4 d on d.BillNo = h.BillNo "
                                "where h.bTrans = 1 and h.FDate >= ? and h.FDate < ?%5")
-                    .arg(name, key, master, detail, extra),
+                    .arg(source, key, master, detail, extra),
                 dayRange(f));
         matchText(sql, QStringLiteral("h.") + makerColumn, f.maker);
         if (storeFilter) matchCode(sql, QStringLiteral("h.qDeptid"), f.store);
-        sql.add(QStringLiteral(" group by lower(h.%1))").arg(key));
+        sql.add(QStringLiteral(" group by lower(h.%1)").arg(key));
     };
-    Sql sql;
-    sql.add(QStringLiteral("with "));
-    part(sql, QStringLiteral("i"), QStringLiteral("StockIn"), QStringLiteral("StockInDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("in"), QStringLiteral("StockIn"), QStringLiteral("StockInDtl"), QStringLiteral("Deptid"),
          QStringLiteral("Creater"), {}, false);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("o"), QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"), QStringLiteral("AccDeptid"),
+    part(QStringLiteral("out"), QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"), QStringLiteral("AccDeptid"),
          QStringLiteral("Creater"), {}, false);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("q1"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("q1"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
          QStringLiteral("Creater"), QStringLiteral(" and h.Qid = 1"), true);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("q2"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("q2"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
          QStringLiteral("Creater"), QStringLiteral(" and h.Qid = 2"), true);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("r"), QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("rtn"), QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"), QStringLiteral("Deptid"),
          QStringLiteral("EmpNo"), {}, false);
-    sql.add(QStringLiteral(" select dp.DepartId, dp.CName, i.a, o.a, q1.a, r.a, q2.a from Depart dp "
-                           "left join i on i.k = lower(dp.DepartId) left join o on o.k = lower(dp.DepartId) "
-                           "left join q1 on q1.k = lower(dp.DepartId) left join q2 on q2.k = lower(dp.DepartId) "
-                           "left join r on r.k = lower(dp.DepartId) "
-                           "where coalesce(dp.bSys, 0) = 0 order by dp.DepartId"));
-    const RowSet raw = rows(db, sql, {QStringLiteral("deptid"), QStringLiteral("deptname"), QStringLiteral("inAmt"),
-                                      QStringLiteral("outAmt"), QStringLiteral("q1Amt"), QStringLiteral("rtnAmt"),
-                                      QStringLiteral("fyAmt")});
+    QHash<QString, QHash<QString, Decimal>> sums; // department (lower case) -> source -> amount
+    for (const Row &r : rows(db, sql, {QStringLiteral("source"), QStringLiteral("dept"), QStringLiteral("Amount")}))
+        sums[r.text(QStringLiteral("dept"))][r.text(QStringLiteral("source"))] = r.decimal(QStringLiteral("Amount"));
+
     RowSetBuilder out({QStringLiteral("deptid"), QStringLiteral("deptname"), QStringLiteral("inAmt"), QStringLiteral("outAmt"),
                        QStringLiteral("xhAmt"), QStringLiteral("fyAmt"), QStringLiteral("SumAmt"), QStringLiteral("sumremark")});
-    for (const Row &r : raw) {
-        const Decimal in = r.decimal(QStringLiteral("inAmt")), outAmt = r.decimal(QStringLiteral("outAmt"));
-        const Decimal xh = r.decimal(QStringLiteral("q1Amt")) - r.decimal(QStringLiteral("rtnAmt"));
-        const Decimal fy = r.decimal(QStringLiteral("fyAmt"));
+    for (const Row &d : db.select(QStringLiteral("select DepartId, CName from Depart where coalesce(bSys, 0) = 0 order by DepartId"))) {
+        const QHash<QString, Decimal> s = sums.value(d.text(QStringLiteral("DepartId")).toLower());
+        const Decimal in = s.value(QStringLiteral("in")), outAmt = s.value(QStringLiteral("out"));
+        const Decimal xh = s.value(QStringLiteral("q1")) - s.value(QStringLiteral("rtn"));
+        const Decimal fy = s.value(QStringLiteral("q2"));
         const Decimal sum = outAmt + xh + fy;
         if (f.onlyActive && sum.isZero() && in.isZero()) continue;
-        out.add({r.value(0), r.value(1), in.toVariant(), outAmt.toVariant(), xh.toVariant(), fy.toVariant(), sum.toVariant(),
-                 QString()});
+        out.add({d.text(QStringLiteral("DepartId")), d.text(QStringLiteral("CName")), in.toVariant(), outAmt.toVariant(),
+                 xh.toVariant(), fy.toVariant(), sum.toVariant(), QString()});
     }
     return {{QStringLiteral("部门收发明细表"), out.take()}};
 }
