@@ -205,21 +205,26 @@ void run(Database &db, const QString &backend, qlonglong movements)
     f.to = QDate(2023, 12, 31);
     f.now = QDateTime(QDate(2024, 1, 15), QTime(12, 0));
     f.level = 4;
-    for (const AnalysisEntry &e : analysisCatalogue()) {
-        AnalysisFilter filter = f;
-        QString name = e.name;
-        // The movement ledger lists every movement of its dates: it runs over
-        // the open month (December, after the closed months), which is what
-        // its window offers, not over a year of 1,000,000 lines.
-        if (e.name == QLatin1String("TFmStatGoodsinoutDtl")) {
-            filter.from = QDate(2023, 12, 1);
-            name += QStringLiteral("_month");
-        }
+    auto measure = [&](const AnalysisEntry &e, const AnalysisFilter &filter, const QString &name) {
         t.restart();
         const AnalysisPages pages = e.run(db, filter);
         qlonglong rows = 0;
         for (const AnalysisPage &p : pages) rows += p.rows.size();
         out << backend << ".analysis_" << name << "_ms " << t.elapsed() << " ms (" << rows << " rows)" << Qt::endl;
+    };
+    AnalysisFilter month = f;
+    month.from = QDate(2023, 12, 1);
+    for (const AnalysisEntry &e : analysisCatalogue()) {
+        // The movement ledger lists every movement of its dates: it runs over
+        // the open month (December, after the closed months), which is what
+        // its window offers, not over a year of 1,000,000 lines.
+        if (e.name == QLatin1String("TFmStatGoodsinoutDtl")) {
+            measure(e, month, e.name + QStringLiteral("_month"));
+            continue;
+        }
+        measure(e, f, e.name);
+        // Its detail page lists every receipt line of the year as well.
+        if (e.name == QLatin1String("TFmStatProvAnalyse")) measure(e, month, e.name + QStringLiteral("_month"));
     }
 }
 

@@ -59,13 +59,18 @@ AnalysisPages Analysis::supplierDeliveries(Database &db, const AnalysisFilter &f
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
         if (f.inoutId) sql.add(QStringLiteral(" and x.InoutId = ?"), {f.inoutId});
     };
-    const Sql bills = statement(
-        f, FlowReceipt | FlowDirect | FlowSupplierReturn,
-        QStringLiteral("x.FDate, x.BillNo, x.InoutId, i.Remark, x.DestId, d.CName, x.ProvNo, p.ProvCName, x.EmpNo, "
-                       "sum(x.Qty), sum(x.Amount)"),
-        {}, where,
-        QStringLiteral("group by x.FDate, x.BillNo, x.InoutId, i.Remark, x.DestId, d.CName, x.ProvNo, p.ProvCName, x.EmpNo "
-                       "order by x.FDate, x.BillNo"));
+    // Bills summed before their names are looked up: one probe per bill, not
+    // per line, of Provider, Depart and inoutkinds.
+    Sql bills;
+    flowLines(bills, f, FlowReceipt | FlowDirect | FlowSupplierReturn, false);
+    bills.add(QStringLiteral("select b.FDate, b.BillNo, b.InoutId, i.Remark, b.DestId, d.CName, b.ProvNo, p.ProvCName, b.EmpNo, "
+                             "b.Qty, b.Amount from (select x.FDate, x.BillNo, x.InoutId, x.DestId, x.ProvNo, x.EmpNo, "
+                             "sum(x.Qty) Qty, sum(x.Amount) Amount from fl x where 1 = 1"));
+    where(bills);
+    bills.add(QStringLiteral(" group by x.FDate, x.BillNo, x.InoutId, x.DestId, x.ProvNo, x.EmpNo) b "
+                             "left join Provider p on lower(p.ProvNo) = lower(b.ProvNo) "
+                             "left join Depart d on lower(d.DepartId) = lower(b.DestId) "
+                             "left join inoutkinds i on i.Inoutid = b.InoutId order by b.FDate, b.BillNo"));
     return {{QStringLiteral("供应商送货明细表"),
              rows(db, bills, QStringList{QStringLiteral("FDate"), QStringLiteral("BillNo"), QStringLiteral("InoutId"),
                                          QStringLiteral("InoutName")} + kDept + kProv
