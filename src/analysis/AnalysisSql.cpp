@@ -160,8 +160,12 @@ void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, i
 
 const QString FlowSums::kTable = QStringLiteral("analysis_flow_sums");
 
+const QStringList FlowSums::kAllKeys{QStringLiteral("kind"),    QStringLiteral("InoutId"), QStringLiteral("StoreId"),
+                                     QStringLiteral("DestId"),  QStringLiteral("ProvNo"),  QStringLiteral("EmpNo"),
+                                     QStringLiteral("Qid"),     QStringLiteral("Goodsid"), QStringLiteral("Unit")};
+
 FlowSums::FlowSums(Database &db, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind, int transferKind,
-                   bool byDay)
+                   const QStringList &keys)
     : db_(db)
 {
     db_.exec(QStringLiteral("drop table if exists %1").arg(kTable));
@@ -169,13 +173,23 @@ FlowSums::FlowSums(Database &db, const AnalysisFilter &f, unsigned flows, bool a
                             "ProvNo varchar(20), EmpNo varchar(20), Qid integer, Goodsid varchar(20), Unit varchar(10), "
                             "FDay %2, n integer, Qty numeric, Amount numeric)")
                  .arg(kTable, db.isPostgres() ? QStringLiteral("date") : QStringLiteral("varchar(10)")));
-    const QString keys = QStringLiteral("kind, InoutId, StoreId, DestId, ProvNo, EmpNo, Qid, Goodsid, Unit");
-    const QString day = byDay ? dayOf(db, QStringLiteral("FDate")) : QStringLiteral("null");
+    // Every key widens the rows SQLite sorts to group them: the columns no
+    // page of the analysis reads stay empty.
+    QStringList columns, values, groups;
+    for (const QString &column : kAllKeys + QStringList{QStringLiteral("FDay")}) {
+        columns << column;
+        if (!keys.contains(column)) {
+            values << QStringLiteral("null");
+            continue;
+        }
+        values << (column == QLatin1String("FDay") ? dayOf(db, QStringLiteral("FDate")) : column);
+        groups << values.last();
+    }
     Sql sql;
-    sql.add(QStringLiteral("insert into %1 (%2, FDay, n, Qty, Amount) ").arg(kTable, keys));
+    sql.add(QStringLiteral("insert into %1 (%2, n, Qty, Amount) ").arg(kTable, columns.join(QStringLiteral(", "))));
     flowLines(sql, f, flows, atCost, issueKind, transferKind);
-    sql.add(QStringLiteral("select %1, %2, count(*), sum(Qty), sum(Amount) from fl group by %1%3")
-                .arg(keys, day, byDay ? QStringLiteral(", ") + day : QString()));
+    sql.add(QStringLiteral("select %1, count(*), sum(Qty), sum(Amount) from fl group by %2")
+                .arg(values.join(QStringLiteral(", ")), groups.join(QStringLiteral(", "))));
     db_.exec(sql.text, sql.params);
 }
 
@@ -216,7 +230,10 @@ QString levelJoin(const QString &alias, const QString &goodsKindColumn, int leve
 
 QString dayOf(const Database &db, const QString &column)
 {
-    return db.isPostgres() ? QStringLiteral("cast(%1 as date)").arg(column) : QStringLiteral("date(%1)").arg(column);
+    // SQLite holds date-times as "yyyy-MM-dd HH:mm:ss.zzz" text (Database
+    // writes them so): the day is the first ten characters, which costs a
+    // third of date() over a year of lines.
+    return db.isPostgres() ? QStringLiteral("cast(%1 as date)").arg(column) : QStringLiteral("substr(%1, 1, 10)").arg(column);
 }
 
 namespace {

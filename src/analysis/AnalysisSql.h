@@ -39,15 +39,18 @@ void matchContains(Database &db, Sql &sql, const QString &column, const QString 
 void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind = 0,
                int transferKind = 25);
 // The lines of flowLines() summed once for all pages of an analysis: a
-// temporary table (kTable) of kind, InoutId, StoreId, DestId, ProvNo, EmpNo,
-// Qid, Goodsid, Unit and, with byDay, FDay (the day), with the line count n
-// and the sums Qty and Amount. Every page then groups a few thousand sums
-// instead of reading and sorting each line again. Dropped when this goes.
+// temporary table (kTable, "analysis_flow_sums") of kind, InoutId, StoreId,
+// DestId, ProvNo, EmpNo, Qid, Goodsid, Unit and FDay (the day), with the line
+// count n and the sums Qty and Amount. Only the `keys` are filled and
+// grouped by; the other columns stay null. Every page then groups a few
+// thousand sums instead of reading and sorting each line again. Dropped
+// when this goes.
 class FlowSums {
 public:
     static const QString kTable;
+    static const QStringList kAllKeys; // every column but FDay
     FlowSums(Database &db, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind = 0, int transferKind = 25,
-             bool byDay = false);
+             const QStringList &keys = kAllKeys);
     ~FlowSums();
     FlowSums(const FlowSums &) = delete;
     FlowSums &operator=(const FlowSums &) = delete;

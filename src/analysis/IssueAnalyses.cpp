@@ -40,7 +40,9 @@ AnalysisPages Analysis::deptDraw(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
     // Issues at bill prices with the returns of departments negated.
-    const FlowSums sums(db, f, FlowIssue | FlowDeptReturn, false, 29, 25, true);
+    const FlowSums sums(db, f, FlowIssue | FlowDeptReturn, false, 29, 25,
+                        {QStringLiteral("DestId"), QStringLiteral("EmpNo"), QStringLiteral("Goodsid"), QStringLiteral("Unit"),
+                         QStringLiteral("FDay")});
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchText(sql, QStringLiteral("x.DestId"), f.dept.code);
@@ -89,7 +91,9 @@ AnalysisPages Analysis::deptDrawTwo(Database &db, const AnalysisFilter &f)
     requireDates(f);
     if ((f.flows & FlowAll) == 0) throw Refusal(QStringLiteral("请至少选择一种统计方式!"));
     // Issues "领用" only; receipts and direct issues always at bill prices.
-    const FlowSums sums(db, f, f.flows & FlowAll, f.atCost, 29);
+    const FlowSums sums(db, f, f.flows & FlowAll, f.atCost, 29, 25,
+                        {QStringLiteral("kind"), QStringLiteral("StoreId"), QStringLiteral("DestId"), QStringLiteral("ProvNo"),
+                         QStringLiteral("Goodsid"), QStringLiteral("Unit")});
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
