@@ -57,8 +57,13 @@ namespace {
 void billPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QString &master, const QString &detail,
               const QString &extra = {}, const QVariantList &extraValues = {})
 {
-    sql.add(QStringLiteral("select %1 from %2 h join %3 d on d.BillNo = h.BillNo "
-                           "where h.bTrans = 1 and h.FDate >= ? and h.FDate < ?")
+    // The headers of the dates, then their lines by the key's prefix
+    // (EXPLAIN QUERY PLAN: "SCAN h", "SEARCH d USING INDEX
+    // sqlite_autoindex_..._1 (BillNo=?)"). SQLite otherwise scanned every
+    // line of every bill and looked up its header: 0.13 s instead of 0.01 s
+    // for a month of 400,000 receipt lines, twice as long for the year.
+    sql.add(QStringLiteral("select %1 from %2 h cross join %3 d "
+                           "where d.BillNo = h.BillNo and h.bTrans = 1 and h.FDate >= ? and h.FDate < ?")
                 .arg(select, master, detail),
             dayRange(f));
     sql.add(extra, extraValues);

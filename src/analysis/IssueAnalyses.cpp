@@ -167,13 +167,14 @@ AnalysisPages Analysis::deptInOut(Database &db, const AnalysisFilter &f)
     // meet the departments here: joined to Depart in SQL, PostgreSQL
     // expected one department (coalesce(bSys, 0) = 0 defeats its estimate)
     // and summed every bill line again for each department (EXPLAIN
-    // ANALYZE: a nested loop re-running both aggregates 25 times).
+    // ANALYZE: a nested loop re-running both aggregates 25 times). Headers
+    // lead, as in the flows' bill lines.
     Sql sql;
     auto part = [&](const QString &source, const QString &master, const QString &detail, const QString &key,
                     const QString &makerColumn, const QString &extra, bool storeFilter) {
         if (!sql.text.isEmpty()) sql.add(QStringLiteral(" union all "));
-        sql.add(QStringLiteral("select '%1', lower(h.%2), sum(d.Amount) from %3 h join %4 d on d.BillNo = h.BillNo "
-                               "where h.bTrans = 1 and h.FDate >= ? and h.FDate < ?%5")
+        sql.add(QStringLiteral("select '%1', lower(h.%2), sum(d.Amount) from %3 h cross join %4 d "
+                               "where d.BillNo = h.BillNo and h.bTrans = 1 and h.FDate >= ? and h.FDate < ?%5")
                     .arg(source, key, master, detail, extra),
                 dayRange(f));
         matchText(sql, QStringLiteral("h.") + makerColumn, f.maker);
