@@ -3,7 +3,7 @@
 // closed months. Bills, their journal rows and the months' balances are
 // written by set statements (what the engine would have booked), so that
 // the figures measure the analyses, not the audits. Prints "name value unit".
-//   analysis_bench [--big] [--sqlite-only | --postgres-only]
+//   analysis_bench [--big] [--sqlite-only | --postgres-only] [--only NAME]
 #include "Analysis.h"
 #include "Database.h"
 #include "Schema.h"
@@ -27,11 +27,14 @@ QString series(const Database &db, qlonglong count)
                                  .arg(count - 1);
 }
 
-// The bill day of bill number b: spread over 2023.
-QString dayOf(const Database &db, const QString &b)
+// The bill day of bill number b out of `bills`: in order over 2023, as a
+// store-room books them, so that a month's bills and movements lie together
+// as they do in a real journal.
+QString dayOf(const Database &db, const QString &b, qlonglong bills)
 {
-    return db.isPostgres() ? QStringLiteral("(timestamp '2023-01-01 09:00' + ((%1) % 365) * interval '1 day')").arg(b)
-                           : QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', '2023-01-01 09:00', '+' || ((%1) % 365) || ' days')").arg(b);
+    const QString day = QStringLiteral("((%1) * 365 / %2)").arg(b).arg(bills);
+    return db.isPostgres() ? QStringLiteral("(timestamp '2023-01-01 09:00' + %1 * interval '1 day')").arg(day)
+                           : QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', '2023-01-01 09:00', '+' || %1 || ' days')").arg(day);
 }
 
 // Bills b with b % 20 in [lo, hi]: 0-7 receipts, 8-15 issues, 16 transfers,
@@ -147,7 +150,7 @@ void build(Database &db, qlonglong movements)
         supplierReturn{QStringLiteral("StockReturn"), 18, 18}, deptReturn{QStringLiteral("StockBack"), 19, 19};
     auto headers = [&](const BillKind &kind, const QString &columns, const QString &values) {
         db.exec(QStringLiteral("insert into %1 (BillNo, FDate, bTrans, %2) select '%1' || i, %3, 1, %4 from %5 s")
-                    .arg(kind.table, columns, dayOf(db, QStringLiteral("i")), values, kind.bills(db, bills)));
+                    .arg(kind.table, columns, dayOf(db, QStringLiteral("i"), bills), values, kind.bills(db, bills)));
     };
     headers(in, QStringLiteral("Deptid, ProvNo, InoutId"), QStringLiteral("'S' || (i % 5), 'P' || (i % 20), 4"));
     headers(out, QStringLiteral("Deptid, AccDeptid, EmpNo, inoutkind"), QStringLiteral("'S' || (i % 5), 'D' || (i % 20), 'admin', 29"));
@@ -170,7 +173,7 @@ void build(Database &db, qlonglong movements)
         db.exec(QStringLiteral("insert into GoodsInout (Fdate, Goodsid, Unit, Deptid, inoutid, Qty, Price, Amount, CostPrice, costAmt, "
                                "pBillNo, pitemno, provno, billkind) select %1, %2, '个', %3, %4, %5, 2, 2 * (%5), 2, 2 * (%5), "
                                "'%6' || b, item, null, '%6' from %7 s")
-                    .arg(dayOf(db, QStringLiteral("b")), goods, dept)
+                    .arg(dayOf(db, QStringLiteral("b"), bills), goods, dept)
                     .arg(inoutId)
                     .arg(qty, kind.table, kind.lines(db, bills)));
     };
@@ -190,6 +193,14 @@ void build(Database &db, qlonglong movements)
     tx.commit();
     if (db.isPostgres()) db.exec(QStringLiteral("analyze"));
     else db.scalar(QStringLiteral("pragma cache_size = -2000")); // back to the default the analyses run with
+}
+
+// "--only NAME" times one analysis (for a profiler).
+QString onlyAnalysis()
+{
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--only"));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
 }
 
 void run(Database &db, const QString &backend, qlonglong movements)
@@ -214,7 +225,9 @@ void run(Database &db, const QString &backend, qlonglong movements)
     };
     AnalysisFilter month = f;
     month.from = QDate(2023, 12, 1);
+    const QString only = onlyAnalysis();
     for (const AnalysisEntry &e : analysisCatalogue()) {
+        if (!only.isEmpty() && e.name != only) continue;
         // The movement ledger lists every movement of its dates: it runs over
         // the open month (December, after the closed months), which is what
         // its window offers, not over a year of 1,000,000 lines.
@@ -223,8 +236,11 @@ void run(Database &db, const QString &backend, qlonglong movements)
             continue;
         }
         measure(e, f, e.name);
-        // Its detail page lists every receipt line of the year as well.
-        if (e.name == QLatin1String("TFmStatProvAnalyse")) measure(e, month, e.name + QStringLiteral("_month"));
+        // Pages that list every receipt line (供应商供货统计) or every day's
+        // issues of each goods (部门领物报表) grow with the dates: timed over
+        // the month as well.
+        if (e.name == QLatin1String("TFmStatProvAnalyse") || e.name == QLatin1String("TFmDeptDrawAly"))
+            measure(e, month, e.name + QStringLiteral("_month"));
     }
 }
 
