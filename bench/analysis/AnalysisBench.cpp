@@ -233,6 +233,12 @@ void run(Database &db, const QString &backend, qlonglong movements)
         // its window offers, not over a year of 1,000,000 lines.
         if (e.name == QLatin1String("TFmStatGoodsinoutDtl")) {
             measure(e, month, e.name + QStringLiteral("_month"));
+            // A closed month: its closing stock starts from June's balances
+            // (MonthGoods) instead of the lots.
+            AnalysisFilter june = f;
+            june.from = QDate(2023, 6, 1);
+            june.to = QDate(2023, 6, 30);
+            measure(e, june, e.name + QStringLiteral("_closedmonth"));
             continue;
         }
         measure(e, f, e.name);
