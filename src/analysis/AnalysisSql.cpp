@@ -57,8 +57,13 @@ namespace {
 void billPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QString &master, const QString &detail,
               const QString &extra = {}, const QVariantList &extraValues = {})
 {
-    sql.add(QStringLiteral("select %1 from %2 h join %3 d on d.BillNo = h.BillNo "
-                           "where h.bTrans = 1 and h.FDate >= ? and h.FDate < ?")
+    // The headers of the dates, then their lines by the key's prefix
+    // (EXPLAIN QUERY PLAN: "SCAN h", "SEARCH d USING INDEX
+    // sqlite_autoindex_..._1 (BillNo=?)"). SQLite otherwise scanned every
+    // line of every bill and looked up its header: 0.13 s instead of 0.01 s
+    // for a month of 400,000 receipt lines, twice as long for the year.
+    sql.add(QStringLiteral("select %1 from %2 h cross join %3 d "
+                           "where d.BillNo = h.BillNo and h.bTrans = 1 and h.FDate >= ? and h.FDate < ?")
                 .arg(select, master, detail),
             dayRange(f));
     sql.add(extra, extraValues);
@@ -67,28 +72,34 @@ void billPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QS
 // The journal lines of one bill kind at cost: movement m, header h.
 void costPart(Sql &sql, const AnalysisFilter &f, const QString &select, const QString &master, int inoutId)
 {
-    sql.add(QStringLiteral("select %1 from GoodsInout m join %2 h on h.BillNo = m.pBillNo "
-                           "where m.billkind = '%2' and m.Fdate >= ? and m.Fdate < ? and h.bTrans = 1")
+    // From the bills to their movements: a scan of the (few) headers and a
+    // probe of ix_GoodsInout_bill per bill (EXPLAIN QUERY PLAN: "SCAN h",
+    // "SEARCH m USING INDEX ix_GoodsInout_bill (pBillNo=? AND billkind=?)").
+    // Led by the date, SQLite read every movement of the dates once per
+    // bill kind; "cross join" keeps the headers outside on SQLite, while
+    // PostgreSQL still orders the join by its statistics.
+    sql.add(QStringLiteral("select %1 from %2 h cross join GoodsInout m "
+                           "where m.pBillNo = h.BillNo and m.billkind = '%2' and m.Fdate >= ? and m.Fdate < ? and h.bTrans = 1")
                 .arg(select, master),
             dayRange(f));
     if (inoutId) sql.add(QStringLiteral(" and m.inoutid = ?"), {inoutId});
 }
 
-} // namespace
+const QString kFlowColumns = QStringLiteral("kind, BillNo, FDate, InoutId, StoreId, DestId, ProvNo, EmpNo, Maker, Qid, "
+                                            "Goodsid, Unit, Qty, Price, Amount");
 
-void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind, int transferKind)
+// One select of kFlowColumns per chosen bill kind.
+QVector<Sql> flowParts(const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind, int transferKind)
 {
-    sql.add(QStringLiteral("with fl (kind, BillNo, FDate, InoutId, StoreId, DestId, ProvNo, EmpNo, Maker, Qid, "
-                           "Goodsid, Unit, Qty, Price, Amount) as ("));
-    bool first = true;
-    auto next = [&] {
-        if (!first) sql.add(QStringLiteral(" union all "));
-        first = false;
-    };
     const QString none = QStringLiteral("cast(null as varchar(20))");
     const QString noQid = QStringLiteral("cast(null as integer)");
+    QVector<Sql> parts;
+    auto next = [&]() -> Sql & {
+        parts.append(Sql{});
+        return parts.last();
+    };
     if (flows & FlowIssue) {
-        next();
+        Sql &sql = next();
         if (atCost) {
             costPart(sql, f, QStringLiteral("1, h.BillNo, h.FDate, m.inoutid, h.Deptid, h.AccDeptid, %1, h.EmpNo, h.Creater, %2, "
                                             "m.Goodsid, m.Unit, m.Qty, m.CostPrice, m.costAmt").arg(none, noQid),
@@ -102,13 +113,13 @@ void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, i
         }
     }
     if (flows & FlowReceipt) {
-        next();
+        Sql &sql = next();
         billPart(sql, f, QStringLiteral("2, h.BillNo, h.FDate, h.InoutId, h.Deptid, h.Deptid, h.ProvNo, h.Accepter, h.Creater, %1, "
                                         "d.Goodsid, d.Unit, d.Qty, d.Price, d.Amount").arg(noQid),
                  QStringLiteral("StockIn"), QStringLiteral("StockInDtl"));
     }
     if (flows & FlowTransfer) {
-        next();
+        Sql &sql = next();
         if (atCost)
             costPart(sql, f, QStringLiteral("4, h.BillNo, h.FDate, m.inoutid, h.OutDeptId, h.InDeptid, %1, h.EmpNo, h.Creater, %2, "
                                             "m.Goodsid, m.Unit, m.Qty, m.CostPrice, m.costAmt").arg(none, noQid),
@@ -119,13 +130,13 @@ void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, i
                      QStringLiteral("StockMove"), QStringLiteral("StockMoveDtl"));
     }
     if (flows & FlowDirect) {
-        next();
+        Sql &sql = next();
         billPart(sql, f, QStringLiteral("8, h.BillNo, h.FDate, h.InoutId, h.qDeptid, h.Deptid, h.ProvNo, h.recEmpNo, h.Creater, h.Qid, "
                                         "d.Goodsid, d.Unit, d.Qty, d.Price, d.Amount"),
                  QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"));
     }
     if (flows & FlowSupplierReturn) {
-        next();
+        Sql &sql = next();
         if (atCost)
             costPart(sql, f, QStringLiteral("16, h.BillNo, h.FDate, m.inoutid, h.Deptid, h.Deptid, h.ProvNo, h.EmpNo, h.Creater, %1, "
                                             "m.Goodsid, m.Unit, -m.Qty, m.CostPrice, -m.costAmt").arg(noQid),
@@ -136,7 +147,7 @@ void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, i
                      QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"));
     }
     if (flows & FlowDeptReturn) {
-        next();
+        Sql &sql = next();
         if (atCost)
             costPart(sql, f, QStringLiteral("32, h.BillNo, h.FDate, m.inoutid, h.Deptid, h.backdeptid, %1, h.Accepter, h.Creater, %2, "
                                             "m.Goodsid, m.Unit, -m.Qty, m.CostPrice, -m.costAmt").arg(none, noQid),
@@ -146,10 +157,84 @@ void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, i
                                             "d.Goodsid, d.Unit, -d.Qty, d.Price, -d.Amount").arg(none, noQid),
                      QStringLiteral("StockBack"), QStringLiteral("StockBackDtl"));
     }
-    if (first) // no kind: an empty set of the same shape
+    return parts;
+}
+
+} // namespace
+
+void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind, int transferKind)
+{
+    const QVector<Sql> parts = flowParts(f, flows, atCost, issueKind, transferKind);
+    sql.add(QStringLiteral("with fl (%1) as (").arg(kFlowColumns));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i) sql.add(QStringLiteral(" union all "));
+        sql.add(parts[i].text, parts[i].params);
+    }
+    if (parts.isEmpty()) // no kind: an empty set of the same shape
         sql.add(QStringLiteral("select 0, %1, %2, 0, %1, %1, %1, %1, %1, %3, %1, %1, 0, 0, 0 from dbinfo where 1 = 0")
-                    .arg(none, QStringLiteral("cast(null as date)"), noQid));
+                    .arg(QStringLiteral("cast(null as varchar(20))"), QStringLiteral("cast(null as date)"),
+                         QStringLiteral("cast(null as integer)")));
     sql.add(QStringLiteral(") "));
+}
+
+const QString FlowSums::kTable = QStringLiteral("analysis_flow_sums");
+
+const QStringList FlowSums::kAllKeys{QStringLiteral("kind"),    QStringLiteral("InoutId"), QStringLiteral("StoreId"),
+                                     QStringLiteral("DestId"),  QStringLiteral("ProvNo"),  QStringLiteral("EmpNo"),
+                                     QStringLiteral("Qid"),     QStringLiteral("Goodsid"), QStringLiteral("Unit")};
+
+FlowSums::FlowSums(Database &db, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind, int transferKind,
+                   const QStringList &keys)
+    : db_(db)
+{
+    db_.exec(QStringLiteral("drop table if exists %1").arg(kTable));
+    db_.exec(QStringLiteral("create temporary table %1 (kind integer, InoutId integer, StoreId varchar(20), DestId varchar(20), "
+                            "ProvNo varchar(20), EmpNo varchar(20), Qid integer, Goodsid varchar(20), Unit varchar(10), "
+                            "FDay %2, n integer, Qty numeric, Amount numeric)")
+                 .arg(kTable, db.isPostgres() ? QStringLiteral("date") : QStringLiteral("varchar(10)")));
+    // Every key widens the rows SQLite sorts to group them: the columns no
+    // page of the analysis reads stay empty.
+    QStringList columns, values, groups;
+    for (const QString &column : kAllKeys + QStringList{QStringLiteral("FDay")}) {
+        columns << column;
+        if (!keys.contains(column)) {
+            // Typed: the parts' nulls meet in a union before the insert.
+            const bool number = column == QLatin1String("kind") || column == QLatin1String("InoutId")
+                                || column == QLatin1String("Qid");
+            values << (number ? QStringLiteral("cast(null as integer)")
+                              : column == QLatin1String("FDay") ? QStringLiteral("cast(null as date)")
+                                                               : QStringLiteral("cast(null as varchar(20))"));
+            continue;
+        }
+        values << (column == QLatin1String("FDay") ? dayOf(db, QStringLiteral("FDate")) : column);
+        groups << values.last();
+    }
+    // Each bill kind is grouped on its own: SQLite sorts four smaller sets
+    // instead of one of every line (1.8 s to 1.2 s over 1,000,000 lines).
+    const QVector<Sql> parts = flowParts(f, flows, atCost, issueKind, transferKind);
+    if (parts.isEmpty()) return;
+    Sql sql;
+    sql.add(QStringLiteral("insert into %1 (%2, n, Qty, Amount) with ").arg(kTable, columns.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        sql.add(QStringLiteral("%1p%2 (%3) as (").arg(i ? QStringLiteral(", ") : QString()).arg(i).arg(kFlowColumns));
+        sql.add(parts[i].text, parts[i].params);
+        sql.add(QStringLiteral(")"));
+    }
+    const QString groupBy = groups.isEmpty() ? QString() : QStringLiteral(" group by ") + groups.join(QStringLiteral(", "));
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        sql.add(QStringLiteral("%1 select %2, count(*), sum(Qty), sum(Amount) from p%3%4")
+                    .arg(i ? QStringLiteral(" union all") : QString(), values.join(QStringLiteral(", ")))
+                    .arg(i)
+                    .arg(groupBy));
+    db_.exec(sql.text, sql.params);
+}
+
+FlowSums::~FlowSums()
+{
+    try {
+        db_.exec(QStringLiteral("drop table if exists %1").arg(kTable));
+    } catch (...) { // a lost connection took the table with it
+    }
 }
 
 QString flowCaption(unsigned kind)
@@ -181,7 +266,10 @@ QString levelJoin(const QString &alias, const QString &goodsKindColumn, int leve
 
 QString dayOf(const Database &db, const QString &column)
 {
-    return db.isPostgres() ? QStringLiteral("cast(%1 as date)").arg(column) : QStringLiteral("date(%1)").arg(column);
+    // SQLite holds date-times as "yyyy-MM-dd HH:mm:ss.zzz" text (Database
+    // writes them so): the day is the first ten characters, which costs a
+    // third of date() over a year of lines.
+    return db.isPostgres() ? QStringLiteral("cast(%1 as date)").arg(column) : QStringLiteral("substr(%1, 1, 10)").arg(column);
 }
 
 namespace {

@@ -38,6 +38,27 @@ void matchContains(Database &db, Sql &sql, const QString &column, const QString 
 // the journal side of transfers at cost (25 issuing, 5 receiving).
 void flowLines(Sql &sql, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind = 0,
                int transferKind = 25);
+// The lines of flowLines() summed once for all pages of an analysis: a
+// temporary table (kTable, "analysis_flow_sums") of kind, InoutId, StoreId,
+// DestId, ProvNo, EmpNo, Qid, Goodsid, Unit and FDay (the day), with the line
+// count n and the sums Qty and Amount. Only the `keys` are filled and
+// grouped by; the other columns stay null. Every page then groups a few
+// thousand sums instead of reading and sorting each line again. Dropped
+// when this goes.
+class FlowSums {
+public:
+    static const QString kTable;
+    static const QStringList kAllKeys; // every column but FDay
+    FlowSums(Database &db, const AnalysisFilter &f, unsigned flows, bool atCost, int issueKind = 0, int transferKind = 25,
+             const QStringList &keys = kAllKeys);
+    ~FlowSums();
+    FlowSums(const FlowSums &) = delete;
+    FlowSums &operator=(const FlowSums &) = delete;
+
+private:
+    Database &db_;
+};
+
 // SQL expression giving the caption of column `kindColumn`.
 QString flowCaptionSql(const QString &kindColumn);
 

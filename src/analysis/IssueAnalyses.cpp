@@ -40,9 +40,9 @@ AnalysisPages Analysis::deptDraw(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
     // Issues at bill prices with the returns of departments negated.
-    auto base = [&](Sql &sql) {
-        flowLines(sql, f, FlowIssue | FlowDeptReturn, false, 29);
-    };
+    const FlowSums sums(db, f, FlowIssue | FlowDeptReturn, false, 29, 25,
+                        {QStringLiteral("DestId"), QStringLiteral("EmpNo"), QStringLiteral("Goodsid"), QStringLiteral("Unit"),
+                         QStringLiteral("FDay")});
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchText(sql, QStringLiteral("x.DestId"), f.dept.code);
@@ -50,18 +50,16 @@ AnalysisPages Analysis::deptDraw(Database &db, const AnalysisFilter &f)
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
     };
     Sql summary;
-    base(summary);
-    summary.add(QStringLiteral("select x.DestId, d.CName, x.EmpNo, e.EmpCName, sum(x.Qty), sum(x.Amount) from fl x")
+    summary.add(QStringLiteral("select x.DestId, d.CName, x.EmpNo, e.EmpCName, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
                 + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId"))
                 + QStringLiteral(" left join Employees e on lower(e.EmpNo) = lower(x.EmpNo) "));
     where(summary);
     summary.add(QStringLiteral(" group by x.DestId, d.CName, x.EmpNo, e.EmpCName order by x.DestId, x.EmpNo"));
 
     Sql detail;
-    base(detail);
-    const QString day = dayOf(db, QStringLiteral("x.FDate"));
+    const QString day = QStringLiteral("x.FDay");
     detail.add(QStringLiteral("select %1, x.DestId, d.CName, x.EmpNo, e.EmpCName, x.Goodsid, g.CName, g.Specs, x.Unit, "
-                              "sum(x.Qty), sum(x.Amount) from fl x").arg(day)
+                              "sum(x.Qty), sum(x.Amount) from analysis_flow_sums x").arg(day)
                + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId"))
                + QStringLiteral(" left join Employees e on lower(e.EmpNo) = lower(x.EmpNo) ") + kGoodsJoin);
     where(detail);
@@ -69,8 +67,7 @@ AnalysisPages Analysis::deptDraw(Database &db, const AnalysisFilter &f)
                               "order by 1, x.DestId, x.EmpNo, x.Goodsid").arg(day));
 
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select x.DestId, d.CName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount) from fl x")
+    kinds.add(QStringLiteral("select x.DestId, d.CName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
               + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId")) + kGoodsJoin
               + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
@@ -94,7 +91,9 @@ AnalysisPages Analysis::deptDrawTwo(Database &db, const AnalysisFilter &f)
     requireDates(f);
     if ((f.flows & FlowAll) == 0) throw Refusal(QStringLiteral("请至少选择一种统计方式!"));
     // Issues "领用" only; receipts and direct issues always at bill prices.
-    auto base = [&](Sql &sql) { flowLines(sql, f, f.flows & FlowAll, f.atCost, 29); };
+    const FlowSums sums(db, f, f.flows & FlowAll, f.atCost, 29, 25,
+                        {QStringLiteral("kind"), QStringLiteral("StoreId"), QStringLiteral("DestId"), QStringLiteral("ProvNo"),
+                         QStringLiteral("Goodsid"), QStringLiteral("Unit")});
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
@@ -121,17 +120,15 @@ AnalysisPages Analysis::deptDrawTwo(Database &db, const AnalysisFilter &f)
     const QString caption = flowCaptionSql(QStringLiteral("x.kind"));
 
     Sql summary;
-    base(summary);
-    summary.add(QStringLiteral("select %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from fl x")
+    summary.add(QStringLiteral("select %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
                     .arg(srcCode, srcName, caption)
                 + names);
     where(summary);
     summary.add(QStringLiteral(" group by x.kind, %1, %2, x.DestId, d.CName order by x.kind, 1, x.DestId").arg(srcCode, srcName));
 
     Sql detail;
-    base(detail);
     detail.add(QStringLiteral("select '', %1, '', d.CName, %2, x.Goodsid, x.Unit, g.CName, g.Specs, k.KindName, "
-                              "sum(x.Qty), sum(x.Amount) from fl x").arg(srcName, caption)
+                              "sum(x.Qty), sum(x.Amount) from analysis_flow_sums x").arg(srcName, caption)
                + names + QStringLiteral(" left join Mainkinds k on k.KindId = g.GoodsKind "));
     where(detail);
     detail.add(QStringLiteral(" group by x.kind, %1, d.CName, x.Goodsid, x.Unit, g.CName, g.Specs, k.KindName "
@@ -141,8 +138,7 @@ AnalysisPages Analysis::deptDrawTwo(Database &db, const AnalysisFilter &f)
     const QString levelSrc = QStringLiteral("case when x.kind in (1, 4) then x.StoreId else '' end");
     const QString levelSrcName = QStringLiteral("case when x.kind in (1, 4) then s.CName else '' end");
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select m.KindName, %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from fl x")
+    kinds.add(QStringLiteral("select m.KindName, %1, %2, x.DestId, d.CName, %3, sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
                   .arg(levelSrc, levelSrcName, caption)
               + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
@@ -167,51 +163,49 @@ AnalysisPages Analysis::deptInOut(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
     // One sum per department and source; the maker of a return to a
-    // supplier is the bill's employee.
-    auto part = [&](Sql &sql, const QString &name, const QString &master, const QString &detail, const QString &key,
+    // supplier is the bill's employee. The sums come in one statement and
+    // meet the departments here: joined to Depart in SQL, PostgreSQL
+    // expected one department (coalesce(bSys, 0) = 0 defeats its estimate)
+    // and summed every bill line again for each department (EXPLAIN
+    // ANALYZE: a nested loop re-running both aggregates 25 times). Headers
+    // lead, as in the flows' bill lines.
+    Sql sql;
+    auto part = [&](const QString &source, const QString &master, const QString &detail, const QString &key,
                     const QString &makerColumn, const QString &extra, bool storeFilter) {
-        sql.add(QStringLiteral("%1 as (select lower(h.%2) k, sum(d.Amount) a from %3 h join %4 d on d.BillNo = h.BillNo "
-                               "where h.bTrans = 1 and h.FDate >= ? and h.FDate < ?%5")
-                    .arg(name, key, master, detail, extra),
+        if (!sql.text.isEmpty()) sql.add(QStringLiteral(" union all "));
+        sql.add(QStringLiteral("select '%1', lower(h.%2), sum(d.Amount) from %3 h cross join %4 d "
+                               "where d.BillNo = h.BillNo and h.bTrans = 1 and h.FDate >= ? and h.FDate < ?%5")
+                    .arg(source, key, master, detail, extra),
                 dayRange(f));
         matchText(sql, QStringLiteral("h.") + makerColumn, f.maker);
         if (storeFilter) matchCode(sql, QStringLiteral("h.qDeptid"), f.store);
-        sql.add(QStringLiteral(" group by lower(h.%1))").arg(key));
+        sql.add(QStringLiteral(" group by lower(h.%1)").arg(key));
     };
-    Sql sql;
-    sql.add(QStringLiteral("with "));
-    part(sql, QStringLiteral("i"), QStringLiteral("StockIn"), QStringLiteral("StockInDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("in"), QStringLiteral("StockIn"), QStringLiteral("StockInDtl"), QStringLiteral("Deptid"),
          QStringLiteral("Creater"), {}, false);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("o"), QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"), QStringLiteral("AccDeptid"),
+    part(QStringLiteral("out"), QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"), QStringLiteral("AccDeptid"),
          QStringLiteral("Creater"), {}, false);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("q1"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("q1"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
          QStringLiteral("Creater"), QStringLiteral(" and h.Qid = 1"), true);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("q2"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("q2"), QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("Deptid"),
          QStringLiteral("Creater"), QStringLiteral(" and h.Qid = 2"), true);
-    sql.add(QStringLiteral(", "));
-    part(sql, QStringLiteral("r"), QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"), QStringLiteral("Deptid"),
+    part(QStringLiteral("rtn"), QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"), QStringLiteral("Deptid"),
          QStringLiteral("EmpNo"), {}, false);
-    sql.add(QStringLiteral(" select dp.DepartId, dp.CName, i.a, o.a, q1.a, r.a, q2.a from Depart dp "
-                           "left join i on i.k = lower(dp.DepartId) left join o on o.k = lower(dp.DepartId) "
-                           "left join q1 on q1.k = lower(dp.DepartId) left join q2 on q2.k = lower(dp.DepartId) "
-                           "left join r on r.k = lower(dp.DepartId) "
-                           "where coalesce(dp.bSys, 0) = 0 order by dp.DepartId"));
-    const RowSet raw = rows(db, sql, {QStringLiteral("deptid"), QStringLiteral("deptname"), QStringLiteral("inAmt"),
-                                      QStringLiteral("outAmt"), QStringLiteral("q1Amt"), QStringLiteral("rtnAmt"),
-                                      QStringLiteral("fyAmt")});
+    QHash<QString, QHash<QString, Decimal>> sums; // department (lower case) -> source -> amount
+    for (const Row &r : rows(db, sql, {QStringLiteral("source"), QStringLiteral("dept"), QStringLiteral("Amount")}))
+        sums[r.text(QStringLiteral("dept"))][r.text(QStringLiteral("source"))] = r.decimal(QStringLiteral("Amount"));
+
     RowSetBuilder out({QStringLiteral("deptid"), QStringLiteral("deptname"), QStringLiteral("inAmt"), QStringLiteral("outAmt"),
                        QStringLiteral("xhAmt"), QStringLiteral("fyAmt"), QStringLiteral("SumAmt"), QStringLiteral("sumremark")});
-    for (const Row &r : raw) {
-        const Decimal in = r.decimal(QStringLiteral("inAmt")), outAmt = r.decimal(QStringLiteral("outAmt"));
-        const Decimal xh = r.decimal(QStringLiteral("q1Amt")) - r.decimal(QStringLiteral("rtnAmt"));
-        const Decimal fy = r.decimal(QStringLiteral("fyAmt"));
+    for (const Row &d : db.select(QStringLiteral("select DepartId, CName from Depart where coalesce(bSys, 0) = 0 order by DepartId"))) {
+        const QHash<QString, Decimal> s = sums.value(d.text(QStringLiteral("DepartId")).toLower());
+        const Decimal in = s.value(QStringLiteral("in")), outAmt = s.value(QStringLiteral("out"));
+        const Decimal xh = s.value(QStringLiteral("q1")) - s.value(QStringLiteral("rtn"));
+        const Decimal fy = s.value(QStringLiteral("q2"));
         const Decimal sum = outAmt + xh + fy;
         if (f.onlyActive && sum.isZero() && in.isZero()) continue;
-        out.add({r.value(0), r.value(1), in.toVariant(), outAmt.toVariant(), xh.toVariant(), fy.toVariant(), sum.toVariant(),
-                 QString()});
+        out.add({d.text(QStringLiteral("DepartId")), d.text(QStringLiteral("CName")), in.toVariant(), outAmt.toVariant(),
+                 xh.toVariant(), fy.toVariant(), sum.toVariant(), QString()});
     }
     return {{QStringLiteral("部门收发明细表"), out.take()}};
 }
@@ -220,7 +214,7 @@ AnalysisPages Analysis::transferGroups(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
     const int side = f.inoutId == 5 ? 5 : 25;
-    auto base = [&](Sql &sql) { flowLines(sql, f, FlowTransfer, true, 0, side); };
+    const FlowSums sums(db, f, FlowTransfer, true, 0, side);
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
@@ -230,22 +224,19 @@ AnalysisPages Analysis::transferGroups(Database &db, const AnalysisFilter &f)
     const QString names = deptJoin(QStringLiteral("s"), QStringLiteral("x.StoreId"))
                           + deptJoin(QStringLiteral("d"), QStringLiteral("x.DestId")) + kGoodsJoin;
     Sql groups;
-    base(groups);
-    groups.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit, count(*), "
-                              "sum(x.Qty), sum(x.Amount) from fl x") + names);
+    groups.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit, sum(x.n), "
+                              "sum(x.Qty), sum(x.Amount) from analysis_flow_sums x") + names);
     where(groups);
     groups.add(QStringLiteral(" group by x.StoreId, s.CName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit "
                               "order by x.StoreId, x.DestId, x.Goodsid"));
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, m.KindId, m.KindName, count(*), sum(x.Qty), "
-                             "sum(x.Amount) from fl x") + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
+    kinds.add(QStringLiteral("select x.StoreId, s.CName, x.DestId, d.CName, m.KindId, m.KindName, sum(x.n), sum(x.Qty), "
+                             "sum(x.Amount) from analysis_flow_sums x") + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
     kinds.add(QStringLiteral(" group by x.StoreId, s.CName, x.DestId, d.CName, m.KindId, m.KindName "
                              "order by x.StoreId, x.DestId, m.KindId"));
     Sql goods;
-    base(goods);
-    goods.add(QStringLiteral("select x.Goodsid, g.CName, g.Specs, x.Unit, count(*), sum(x.Qty), sum(x.Amount) from fl x") + names);
+    goods.add(QStringLiteral("select x.Goodsid, g.CName, g.Specs, x.Unit, sum(x.n), sum(x.Qty), sum(x.Amount) from analysis_flow_sums x") + names);
     where(goods);
     goods.add(QStringLiteral(" group by x.Goodsid, g.CName, g.Specs, x.Unit order by x.Goodsid"));
     const QStringList stores{QStringLiteral("OutDeptId"), QStringLiteral("OutDeptName"), QStringLiteral("InDeptid"),
@@ -262,7 +253,7 @@ AnalysisPages Analysis::transferGroups(Database &db, const AnalysisFilter &f)
 AnalysisPages Analysis::stockOutGroups(Database &db, const AnalysisFilter &f)
 {
     requireDates(f);
-    auto base = [&](Sql &sql) { flowLines(sql, f, FlowIssue, f.atCost, f.inoutId); };
+    const FlowSums sums(db, f, FlowIssue, f.atCost, f.inoutId);
     auto where = [&](Sql &sql) {
         sql.add(QStringLiteral(" where 1 = 1"));
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
@@ -274,15 +265,13 @@ AnalysisPages Analysis::stockOutGroups(Database &db, const AnalysisFilter &f)
                                            " left join inoutkinds i on i.Inoutid = x.InoutId ")
                           + kGoodsJoin;
     Sql groups;
-    base(groups);
     groups.add(QStringLiteral("select x.StoreId, s.CName, x.InoutId, i.Remark, x.EmpNo, e.EmpCName, x.DestId, d.CName, "
-                              "x.Goodsid, g.CName, g.Specs, x.Unit, count(*), sum(x.Qty), sum(x.Amount) from fl x") + names);
+                              "x.Goodsid, g.CName, g.Specs, x.Unit, sum(x.n), sum(x.Qty), sum(x.Amount) from analysis_flow_sums x") + names);
     where(groups);
     groups.add(QStringLiteral(" group by x.StoreId, s.CName, x.InoutId, i.Remark, x.EmpNo, e.EmpCName, x.DestId, d.CName, "
                               "x.Goodsid, g.CName, g.Specs, x.Unit order by x.StoreId, x.InoutId, x.EmpNo, x.DestId, x.Goodsid"));
     Sql kinds;
-    base(kinds);
-    kinds.add(QStringLiteral("select x.StoreId, s.CName, m.KindId, m.KindName, count(*), sum(x.Qty), sum(x.Amount) from fl x")
+    kinds.add(QStringLiteral("select x.StoreId, s.CName, m.KindId, m.KindName, sum(x.n), sum(x.Qty), sum(x.Amount) from analysis_flow_sums x")
               + names + levelJoin(QStringLiteral("m"), QStringLiteral("g.GoodsKind"), f.level));
     where(kinds);
     kinds.add(QStringLiteral(" group by x.StoreId, s.CName, m.KindId, m.KindName order by x.StoreId, m.KindId"));

@@ -35,6 +35,17 @@ Sql statement(const AnalysisFilter &f, unsigned flows, const QString &select, co
     return sql;
 }
 
+// The same over the sums of FlowSums (alias x; count(*) is sum(x.n)).
+Sql sumsStatement(const QString &select, const QString &joins, const std::function<void(Sql &)> &where, const QString &tail)
+{
+    Sql sql;
+    sql.add(QStringLiteral("select ") + select + QStringLiteral(" from analysis_flow_sums x") + kNames + joins
+            + QStringLiteral(" where 1 = 1"));
+    where(sql);
+    sql.add(QStringLiteral(" ") + tail);
+    return sql;
+}
+
 } // namespace
 
 AnalysisPages Analysis::supplierDeliveries(Database &db, const AnalysisFilter &f)
@@ -48,13 +59,18 @@ AnalysisPages Analysis::supplierDeliveries(Database &db, const AnalysisFilter &f
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
         if (f.inoutId) sql.add(QStringLiteral(" and x.InoutId = ?"), {f.inoutId});
     };
-    const Sql bills = statement(
-        f, FlowReceipt | FlowDirect | FlowSupplierReturn,
-        QStringLiteral("x.FDate, x.BillNo, x.InoutId, i.Remark, x.DestId, d.CName, x.ProvNo, p.ProvCName, x.EmpNo, "
-                       "sum(x.Qty), sum(x.Amount)"),
-        {}, where,
-        QStringLiteral("group by x.FDate, x.BillNo, x.InoutId, i.Remark, x.DestId, d.CName, x.ProvNo, p.ProvCName, x.EmpNo "
-                       "order by x.FDate, x.BillNo"));
+    // Bills summed before their names are looked up: one probe per bill, not
+    // per line, of Provider, Depart and inoutkinds.
+    Sql bills;
+    flowLines(bills, f, FlowReceipt | FlowDirect | FlowSupplierReturn, false);
+    bills.add(QStringLiteral("select b.FDate, b.BillNo, b.InoutId, i.Remark, b.DestId, d.CName, b.ProvNo, p.ProvCName, b.EmpNo, "
+                             "b.Qty, b.Amount from (select x.FDate, x.BillNo, x.InoutId, x.DestId, x.ProvNo, x.EmpNo, "
+                             "sum(x.Qty) Qty, sum(x.Amount) Amount from fl x where 1 = 1"));
+    where(bills);
+    bills.add(QStringLiteral(" group by x.FDate, x.BillNo, x.InoutId, x.DestId, x.ProvNo, x.EmpNo) b "
+                             "left join Provider p on lower(p.ProvNo) = lower(b.ProvNo) "
+                             "left join Depart d on lower(d.DepartId) = lower(b.DestId) "
+                             "left join inoutkinds i on i.Inoutid = b.InoutId order by b.FDate, b.BillNo"));
     return {{QStringLiteral("供应商送货明细表"),
              rows(db, bills, QStringList{QStringLiteral("FDate"), QStringLiteral("BillNo"), QStringLiteral("InoutId"),
                                          QStringLiteral("InoutName")} + kDept + kProv
@@ -78,11 +94,11 @@ AnalysisPages Analysis::supplierTotals(Database &db, const AnalysisFilter &f)
     const QStringList columns{QStringLiteral("aQty"), QStringLiteral("aAmt"), QStringLiteral("bQty"), QStringLiteral("bAmt"),
                               QStringLiteral("cQty"), QStringLiteral("cAmt"), QStringLiteral("dQty"), QStringLiteral("dAmt"),
                               QStringLiteral("eQty"), QStringLiteral("eAmt")};
-    const unsigned flows = FlowReceipt | FlowDirect | FlowSupplierReturn;
-    const Sql byProv = statement(f, flows, QStringLiteral("x.ProvNo, p.ProvCName, ") + figures, {}, where,
-                                 QStringLiteral("group by x.ProvNo, p.ProvCName order by x.ProvNo"));
-    const Sql byDept = statement(f, flows, QStringLiteral("x.DestId, d.CName, ") + figures, {}, where,
-                                 QStringLiteral("group by x.DestId, d.CName order by x.DestId"));
+    const FlowSums sums(db, f, FlowReceipt | FlowDirect | FlowSupplierReturn, false);
+    const Sql byProv = sumsStatement(QStringLiteral("x.ProvNo, p.ProvCName, ") + figures, {}, where,
+                                     QStringLiteral("group by x.ProvNo, p.ProvCName order by x.ProvNo"));
+    const Sql byDept = sumsStatement(QStringLiteral("x.DestId, d.CName, ") + figures, {}, where,
+                                     QStringLiteral("group by x.DestId, d.CName order by x.DestId"));
     return {{QStringLiteral("&1 按供应商"), rows(db, byProv, kProv + columns)},
             {QStringLiteral("&2 按仓库/部门"), rows(db, byDept, kDept + columns)}};
 }
@@ -97,18 +113,18 @@ AnalysisPages Analysis::directIssues(Database &db, const AnalysisFilter &f)
         if (f.qid) sql.add(QStringLiteral(" and x.Qid = ?"), {f.qid});
     };
     const unsigned flows = FlowDirect | FlowSupplierReturn;
-    const Sql summary = statement(f, flows, QStringLiteral("x.ProvNo, p.ProvCName, x.DestId, d.CName, sum(x.Qty), sum(x.Amount)"),
+    const FlowSums sums(db, f, flows, false);
+    const Sql summary = sumsStatement(QStringLiteral("x.ProvNo, p.ProvCName, x.DestId, d.CName, sum(x.Qty), sum(x.Amount)"),
                                   {}, where,
                                   QStringLiteral("group by x.ProvNo, p.ProvCName, x.DestId, d.CName order by x.ProvNo, x.DestId"));
     const Sql lines = statement(f, flows,
                                 QStringLiteral("x.FDate, x.BillNo, x.InoutId, i.Remark, x.ProvNo, p.ProvCName, x.DestId, d.CName, "
                                                "x.Goodsid, g.CName, g.Specs, x.Unit, x.Qty, x.Price, x.Amount"),
                                 {}, where, QStringLiteral("order by x.FDate, x.BillNo, x.Goodsid"));
-    const Sql kinds = statement(f, flows, QStringLiteral("x.ProvNo, p.ProvCName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount)"),
+    const Sql kinds = sumsStatement(QStringLiteral("x.ProvNo, p.ProvCName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount)"),
                                 levelJoinOf(f), where,
                                 QStringLiteral("group by x.ProvNo, p.ProvCName, m.KindId, m.KindName order by x.ProvNo, m.KindId"));
-    const Sql goods = statement(f, flows,
-                                QStringLiteral("x.ProvNo, p.ProvCName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit, "
+    const Sql goods = sumsStatement(QStringLiteral("x.ProvNo, p.ProvCName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit, "
                                                "sum(x.Qty), sum(x.Amount)"),
                                 {}, where,
                                 QStringLiteral("group by x.ProvNo, p.ProvCName, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit "
@@ -133,8 +149,8 @@ AnalysisPages Analysis::supplierAnalysis(Database &db, const AnalysisFilter &f)
         matchGoods(sql, QStringLiteral("x.Goodsid"), f.goodsIds);
     };
     const unsigned flows = FlowReceipt | FlowDirect | FlowSupplierReturn;
-    const Sql summary = statement(
-        f, flows,
+    const FlowSums sums(db, f, flows, false);
+    const Sql summary = sumsStatement(
         QStringLiteral("x.ProvNo, p.ProvCName, sum(case when x.kind = 2 then x.Amount else 0 end), "
                        "sum(case when x.kind = 8 then x.Amount else 0 end), sum(case when x.kind = 16 then -x.Amount else 0 end), "
                        "sum(x.Qty), sum(x.Amount)"),
@@ -143,7 +159,7 @@ AnalysisPages Analysis::supplierAnalysis(Database &db, const AnalysisFilter &f)
                                 QStringLiteral("x.FDate, x.BillNo, x.InoutId, i.Remark, x.ProvNo, p.ProvCName, x.DestId, d.CName, "
                                                "x.Goodsid, g.CName, g.Specs, x.Unit, x.Qty, x.Price, x.Amount"),
                                 {}, where, QStringLiteral("order by x.FDate, x.BillNo, x.Goodsid"));
-    const Sql kinds = statement(f, flows, QStringLiteral("x.ProvNo, p.ProvCName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount)"),
+    const Sql kinds = sumsStatement(QStringLiteral("x.ProvNo, p.ProvCName, m.KindId, m.KindName, sum(x.Qty), sum(x.Amount)"),
                                 levelJoinOf(f), where,
                                 QStringLiteral("group by x.ProvNo, p.ProvCName, m.KindId, m.KindName order by x.ProvNo, m.KindId"));
     return {{QStringLiteral("&1 单据汇总"),
@@ -165,15 +181,14 @@ AnalysisPages Analysis::stockInGroups(Database &db, const AnalysisFilter &f)
         matchCode(sql, QStringLiteral("x.DestId"), f.dept);
         if (f.inoutId) sql.add(QStringLiteral(" and x.InoutId = ?"), {f.inoutId});
     };
-    const Sql groups = statement(
-        f, FlowReceipt,
+    const FlowSums sums(db, f, FlowReceipt, false);
+    const Sql groups = sumsStatement(
         QStringLiteral("x.ProvNo, p.ProvCName, x.InoutId, i.Remark, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, x.Unit, "
-                       "count(*), sum(x.Qty), sum(x.Amount)"),
+                       "sum(x.n), sum(x.Qty), sum(x.Amount)"),
         {}, where,
         QStringLiteral("group by x.ProvNo, p.ProvCName, x.InoutId, i.Remark, x.DestId, d.CName, x.Goodsid, g.CName, g.Specs, "
                        "x.Unit order by x.ProvNo, x.InoutId, x.DestId, x.Goodsid"));
-    const Sql kinds = statement(f, FlowReceipt,
-                                QStringLiteral("x.ProvNo, p.ProvCName, m.KindId, m.KindName, count(*), sum(x.Qty), sum(x.Amount)"),
+    const Sql kinds = sumsStatement(QStringLiteral("x.ProvNo, p.ProvCName, m.KindId, m.KindName, sum(x.n), sum(x.Qty), sum(x.Amount)"),
                                 levelJoinOf(f), where,
                                 QStringLiteral("group by x.ProvNo, p.ProvCName, m.KindId, m.KindName order by x.ProvNo, m.KindId"));
     const QStringList figures{QStringLiteral("iCount"), QStringLiteral("Qty"), QStringLiteral("Amount")};
