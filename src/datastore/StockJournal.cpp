@@ -4,7 +4,6 @@
 #include "StockTypes.h"
 
 #include <QRegularExpression>
-#include <set>
 
 namespace storeroom {
 
@@ -38,7 +37,7 @@ bool StockJournal::narrowsPositionsOnly(const QString &extraWhere)
     return !journalColumn.match(rest).hasMatch() && !rest.contains(QRegularExpression(QStringLiteral("\\bk\\b")));
 }
 
-std::optional<StockJournal::ClosedBase> StockJournal::closedBaseNear(const QDateTime &moment)
+std::optional<StockJournal::Base> StockJournal::closedBaseNear(const QDateTime &moment)
 {
     const auto setting =
         db_.selectOne(QStringLiteral("select YearMth, ChkoutDay, StartDate from sysSetting order by SysId limit 1"));
@@ -52,13 +51,13 @@ std::optional<StockJournal::ClosedBase> StockJournal::closedBaseNear(const QDate
     // Closed months stay closed: nothing dated before their end is booked
     // or taken back, so their closing balances are the journal's sums. The
     // closed month ending nearest to `moment` leaves the fewest movements.
-    std::optional<ClosedBase> best;
+    std::optional<Base> best;
     qint64 bestDistance = 0;
     for (int step = 0; step < 1200 && AccountingPeriod::isValidYearMonth(ym) && ym >= first; ++step) {
         const QDateTime end = AccountingPeriod::of(ym, closingDay).end;
         const qint64 distance = std::abs(end.secsTo(moment));
         if (!best || distance < bestDistance) {
-            best = ClosedBase{ym, end};
+            best = Base{ym, end};
             bestDistance = distance;
         }
         if (end <= moment) break; // earlier months end farther away
@@ -71,18 +70,67 @@ std::optional<StockJournal::ClosedBase> StockJournal::closedBaseNear(const QDate
     return best;
 }
 
-void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::optional<ClosedBase> &base,
+StockJournal::Base StockJournal::nearestBase(const QDateTime &begin, const QDateTime &end)
+{
+    const Base lots;
+    const std::optional<Base> closed = closedBaseNear(begin);
+    if (!closed) return lots;
+    // From a closed month the movements between its end and the period are
+    // read; from the lots those after the period up to the newest one
+    // (one probe of ix_GoodsInout_date). The period's own are read either way.
+    const QDateTime newest = variantToDateTime(db_.scalar(QStringLiteral("select max(Fdate) from GoodsInout")));
+    if (!newest.isValid()) return lots;
+    const qint64 lotsSpan = newest >= end ? end.secsTo(newest) : 0;
+    const qint64 closedSpan = closed->end < begin ? closed->end.secsTo(begin)
+                              : closed->end > end ? end.secsTo(closed->end)
+                                                  : 0;
+    return lotsSpan < closedSpan ? lots : *closed;
+}
+
+void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::optional<Base> &base,
                                 const QDateTime &begin, const QDateTime &end, const QString &extraWhere,
                                 const QVariantList &params, bool directInOut)
 {
-    // Buckets: 0 before the period, 1 in it, 2 after it. With a base the
-    // movements between its end and the period are read, and those before
-    // its end (flag "inbase") are already in its balances.
-    QVariantList all{begin, end};
+    // One statement, so that the base and the movements are read from one
+    // snapshot even while audits commit (PostgreSQL reads committed data
+    // per statement). Its rows: the base's balances (bucket 3), then the
+    // movements summed per position, kind and bucket: 0 before the period,
+    // 1 in it, 2 after it. Movements the base already holds (flag "inbase")
+    // are taken off its balances where they fall inside or after the period.
+    QString baseSql;
+    QVariantList all;
+    if (base && base->isLots()) {
+        // Lots holding stock come from the partial index ix_GoodsStock_open
+        // (Qty <> 0), stranded values from ix_GoodsStock_stranded; emptied
+        // lots, which pile up with history, are never read.
+        baseSql = QStringLiteral("select Deptid, Goodsid, Unit, -1 inoutid, 3 bucket, 0 inbase, sum(Qty) qty, sum(Amount) amount from ("
+                                 "select g.Deptid, g.Goodsid, g.Unit, g.Qty, g.Amount from GoodsStock g "
+                                 "left join Goods gd on gd.Goodsid = g.Goodsid where g.Qty <> 0 %1 "
+                                 "union all "
+                                 "select g.Deptid, g.Goodsid, g.Unit, g.Qty, g.Amount from GoodsStock g "
+                                 "left join Goods gd on gd.Goodsid = g.Goodsid where g.Qty = 0 and g.Amount <> 0 %1"
+                                 ") s group by Deptid, Goodsid, Unit union all ")
+                      .arg(extraWhere);
+        all << params << params;
+    } else if (base) {
+        // ix_MonthGoods (YearMth, Deptid, Goodsid): the closed month's rows only.
+        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, 3 bucket, 0 inbase, g.QmQty qty, g.QmAmount amount "
+                                 "from MonthGoods g left join Goods gd on gd.Goodsid = g.Goodsid where g.YearMth = ? %1 union all ")
+                      .arg(extraWhere);
+        all << base->yearMonth << params;
+    }
+    all << begin << end;
+    QString inBase = QStringLiteral("0");
     QString range = QStringLiteral("g.Fdate < ?");
-    if (base) {
-        all << base->end << std::min(begin, base->end) << std::max(end, base->end);
+    if (base && base->isLots()) {
+        // The lots hold every movement: those from the period's start on are read.
+        inBase = QStringLiteral("1");
+        range = QStringLiteral("g.Fdate >= ?");
+        all << begin;
+    } else if (base) {
+        inBase = QStringLiteral("case when g.Fdate < ? then 1 else 0 end");
         range = QStringLiteral("g.Fdate >= ? and g.Fdate < ?");
+        all << base->end << std::min(begin, base->end) << std::max(end, base->end);
     } else {
         all << end;
     }
@@ -97,71 +145,49 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
     for (const Row &k : db_.select(QStringLiteral("select Inoutid, idir from inoutkinds")))
         direction.insert(k.integer(QStringLiteral("Inoutid")), int(k.integer(QStringLiteral("idir"))));
     const RowSet rows = db_.select(
-        QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
-                       "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 else 2 end bucket, %1 inbase, "
-                       "sum(g.Qty) qty, sum(g.costAmt) amount "
-                       "from GoodsInout g %4left join Goods gd on gd.Goodsid = g.Goodsid "
-                       "where %2 %3 "
-                       "group by 1, 2, 3, 4, 5, 6")
-            .arg(base ? QStringLiteral("case when g.Fdate < ? then 1 else 0 end") : QStringLiteral("0"), range, extraWhere,
-                 // A narrowing may still name the kinds (alias k).
-                 narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid ")),
+        baseSql
+            + QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
+                             "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 else 2 end bucket, %1 inbase, "
+                             "sum(g.Qty) qty, sum(g.costAmt) amount "
+                             "from GoodsInout g %4left join Goods gd on gd.Goodsid = g.Goodsid "
+                             "where %2 %3 "
+                             "group by 1, 2, 3, 4, 5, 6")
+                  .arg(inBase, range, extraWhere,
+                       // A narrowing may still name the kinds (alias k).
+                       narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid ")),
         all);
-    std::set<PositionKey> seenBefore, onlyAfter;
+    enum Column { Dept, Goods, Unit, Kind, Bucket, InBase, Qty, Amount };
     for (const Row &r : rows) {
-        const auto kind = direction.constFind(r.integer(QStringLiteral("inoutid")));
-        if (kind == direction.cend()) continue; // a movement of no known kind moves nothing
-        const int dir = *kind;
-        const int bucket = int(r.integer(QStringLiteral("bucket")));
-        const bool inBase = r.integer(QStringLiteral("inbase")) == 1;
-        if (dir == 0 && (!directInOut || bucket != 1)) continue;
-        const PositionKey key = keyOf(r);
-        Balance &b = out[key];
-        const Decimal qty = r.decimal(QStringLiteral("qty")).rounded(4);
-        const Decimal amount = r.decimal(QStringLiteral("amount")).rounded(4);
-        if (bucket == 2) {
-            // Booked after the period but inside the base: taken off the opening.
-            b.qcQty -= dir * qty;
-            b.qcAmount -= dir * amount;
-            onlyAfter.insert(key);
-            continue;
+        const int bucket = r.value(Bucket).toInt();
+        int dir = 1;
+        if (bucket != 3) {
+            const auto kind = direction.constFind(r.value(Kind).toLongLong());
+            if (kind == direction.cend()) continue; // a movement of no known kind moves nothing
+            dir = *kind;
+            if (dir == 0 && (!directInOut || bucket != 1)) continue;
         }
-        seenBefore.insert(key);
-        if (bucket == 0) {
+        Balance &b = out[{r.value(Dept).toString(), r.value(Goods).toString(), r.value(Unit).toString()}];
+        const Decimal qty = Decimal::fromVariant(r.value(Qty)).rounded(4);
+        const Decimal amount = Decimal::fromVariant(r.value(Amount)).rounded(4);
+        if (bucket == 3 || bucket == 0) {
             b.qcQty += dir * qty;
             b.qcAmount += dir * amount;
             continue;
         }
-        if (inBase) {
+        if (bucket == 2 || r.value(InBase).toInt() == 1) {
+            // Held by the base but booked in or after the period: not opening stock.
             b.qcQty -= dir * qty;
             b.qcAmount -= dir * amount;
         }
-        if (dir > 0) {
+        if (bucket == 2) continue;
+        if (dir >= 0) {
             b.inQty += qty;
             b.inAmount += amount;
-        } else if (dir < 0) {
-            b.outQty += qty;
-            b.outAmount += amount;
-        } else {
-            b.inQty += qty;
-            b.inAmount += amount;
+        }
+        if (dir <= 0) { // movements without stock effect count on both sides
             b.outQty += qty;
             b.outAmount += amount;
         }
-    }
-    // A position first booked after the period came in with the base; it
-    // belongs to the result only when something was booked before the
-    // period's end (a probe of ix_GoodsInout_pos).
-    for (const PositionKey &key : onlyAfter) {
-        if (seenBefore.contains(key)) continue;
-        const auto it = out.find(key);
-        if (it == out.end() || !it.value().isEmpty()) continue;
-        const bool booked = db_.selectOne(QStringLiteral("select 1 from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
-                                                         "where g.Deptid = ? and g.Goodsid = ? and g.Unit = ? and g.Fdate < ? "
-                                                         "and k.idir <> 0 limit 1"),
-                                            {key.dept, key.goods, key.unit, end})
-                                .has_value();
-        if (!booked) out.erase(it);
     }
 }
 
@@ -178,22 +204,11 @@ QMap<PositionKey, Balance> StockJournal::balances(const QDateTime &begin, const 
                                                   const QString &extraWhere, const QVariantList &params,
                                                   bool directInOut)
 {
-    const std::optional<ClosedBase> base = narrowsPositionsOnly(extraWhere) ? closedBaseNear(begin) : std::nullopt;
-    if (!base) return journalBalances(begin, end, extraWhere, params, directInOut);
+    if (!narrowsPositionsOnly(extraWhere)) return journalBalances(begin, end, extraWhere, params, directInOut);
     QMap<PositionKey, Balance> out;
-    QVariantList all{base->yearMonth};
-    all += params;
-    // ix_MonthGoods (YearMth, Deptid, Goodsid): the closed month's rows only.
-    const RowSet rows = db_.select(QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.QmQty, g.QmAmount from MonthGoods g "
-                                                  "left join Goods gd on gd.Goodsid = g.Goodsid where g.YearMth = ? %1")
-                                       .arg(extraWhere),
-                                   all);
-    for (const Row &r : rows) {
-        Balance &b = out[keyOf(r)];
-        b.qcQty += r.decimal(QStringLiteral("QmQty")).rounded(4);
-        b.qcAmount += r.decimal(QStringLiteral("QmAmount")).rounded(4);
-    }
-    addMovements(out, base, begin, end, extraWhere, params, directInOut);
+    addMovements(out, nearestBase(begin, end), begin, end, extraWhere, params, directInOut);
+    // A base knows nothing of positions emptied long ago; nor need we.
+    out.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
     return out;
 }
 
