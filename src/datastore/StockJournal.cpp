@@ -14,6 +14,14 @@ PositionKey keyOf(const Row &r)
     return {r.text(QStringLiteral("Deptid")), r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("Unit"))};
 }
 
+// Goods (alias gd) are joined only when the narrowing names them: a join per
+// movement or lot costs a look-up each.
+QString goodsJoin(const QString &extraWhere)
+{
+    static const QRegularExpression goods(QStringLiteral("\\bgd\\s*\\."), QRegularExpression::CaseInsensitiveOption);
+    return goods.match(extraWhere).hasMatch() ? QStringLiteral("left join Goods gd on gd.Goodsid = g.Goodsid ") : QString();
+}
+
 } // namespace
 
 bool StockJournal::narrowsPositionsOnly(const QString &extraWhere)
@@ -99,33 +107,40 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
     // are taken off its balances where they fall inside or after the period.
     QString baseSql;
     QVariantList all;
+    const QString join = goodsJoin(extraWhere);
     if (base && base->isLots()) {
-        // Lots holding stock come from the partial index ix_GoodsStock_open
-        // (Qty <> 0), stranded values from ix_GoodsStock_stranded; emptied
-        // lots, which pile up with history, are never read.
-        baseSql = QStringLiteral("select Deptid, Goodsid, Unit, -1 inoutid, 3 bucket, 0 inbase, sum(Qty) qty, sum(Amount) amount from ("
-                                 "select g.Deptid, g.Goodsid, g.Unit, g.Qty, g.Amount from GoodsStock g "
-                                 "left join Goods gd on gd.Goodsid = g.Goodsid where g.Qty <> 0 %1 "
-                                 "union all "
-                                 "select g.Deptid, g.Goodsid, g.Unit, g.Qty, g.Amount from GoodsStock g "
-                                 "left join Goods gd on gd.Goodsid = g.Goodsid where g.Qty = 0 and g.Amount <> 0 %1"
-                                 ") s group by Deptid, Goodsid, Unit union all ")
-                      .arg(extraWhere);
+        // Lots holding stock are summed along the partial index
+        // ix_GoodsStock_open (Qty <> 0), which is in position order: no sort.
+        // Stranded values come ungrouped from ix_GoodsStock_stranded; grouped,
+        // SQLite walked all of ix_GoodsStock_pos for the order instead. Emptied
+        // lots, which pile up with history, are never read (EXPLAIN QUERY PLAN:
+        // "SCAN g USING INDEX ix_GoodsStock_open" / "... ix_GoodsStock_stranded";
+        // EXPLAIN ANALYZE: a bitmap scan of the one, an index scan of the other).
+        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, 3 bucket, 0 inbase, sum(g.Qty) qty, "
+                                 "sum(g.Amount) amount from GoodsStock g %2where g.Qty <> 0 %1 "
+                                 "group by g.Deptid, g.Goodsid, g.Unit union all "
+                                 "select g.Deptid, g.Goodsid, g.Unit, -1, 3, 0, g.Qty, g.Amount from GoodsStock g %2"
+                                 "where g.Qty = 0 and g.Amount <> 0 %1 union all ")
+                      .arg(extraWhere, join);
         all << params << params;
     } else if (base) {
         // ix_MonthGoods (YearMth, Deptid, Goodsid): the closed month's rows only.
         baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, 3 bucket, 0 inbase, g.QmQty qty, g.QmAmount amount "
-                                 "from MonthGoods g left join Goods gd on gd.Goodsid = g.Goodsid where g.YearMth = ? %1 union all ")
-                      .arg(extraWhere);
+                                 "from MonthGoods g %2where g.YearMth = ? %1 union all ")
+                      .arg(extraWhere, join);
         all << base->yearMonth << params;
     }
     all << begin << end;
     QString inBase = QStringLiteral("0");
     QString range = QStringLiteral("g.Fdate < ?");
     if (base && base->isLots()) {
-        // The lots hold every movement: those from the period's start on are read.
+        // The lots hold every movement: those from the period's start on are
+        // read. The upper bound changes no result: without it SQLite guessed
+        // a one-sided range large and scanned all of ix_GoodsInout_pos for
+        // the grouping (EXPLAIN QUERY PLAN with it: "SEARCH g USING INDEX
+        // ix_GoodsInout_date (Fdate>? AND Fdate<?)", the max one probe).
         inBase = QStringLiteral("1");
-        range = QStringLiteral("g.Fdate >= ?");
+        range = QStringLiteral("g.Fdate >= ? and g.Fdate <= (select max(Fdate) from GoodsInout)");
         all << begin;
     } else if (base) {
         inBase = QStringLiteral("case when g.Fdate < ? then 1 else 0 end");
@@ -149,14 +164,18 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
             + QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
                              "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 else 2 end bucket, %1 inbase, "
                              "sum(g.Qty) qty, sum(g.costAmt) amount "
-                             "from GoodsInout g %4left join Goods gd on gd.Goodsid = g.Goodsid "
+                             "from GoodsInout g %4%5"
                              "where %2 %3 "
                              "group by 1, 2, 3, 4, 5, 6")
                   .arg(inBase, range, extraWhere,
                        // A narrowing may still name the kinds (alias k).
-                       narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid ")),
+                       narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid "),
+                       join),
         all);
     enum Column { Dept, Goods, Unit, Kind, Bucket, InBase, Qty, Amount };
+    // A position's rows mostly come one after another: one map look-up for them.
+    PositionKey lastKey;
+    Balance *last = nullptr;
     for (const Row &r : rows) {
         const int bucket = r.value(Bucket).toInt();
         int dir = 1;
@@ -166,7 +185,12 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
             dir = *kind;
             if (dir == 0 && (!directInOut || bucket != 1)) continue;
         }
-        Balance &b = out[{r.value(Dept).toString(), r.value(Goods).toString(), r.value(Unit).toString()}];
+        PositionKey key{r.value(Dept).toString(), r.value(Goods).toString(), r.value(Unit).toString()};
+        if (!last || key.dept != lastKey.dept || key.goods != lastKey.goods || key.unit != lastKey.unit) {
+            last = &out[key];
+            lastKey = std::move(key);
+        }
+        Balance &b = *last;
         const Decimal qty = Decimal::fromVariant(r.value(Qty)).rounded(4);
         const Decimal amount = Decimal::fromVariant(r.value(Amount)).rounded(4);
         if (bucket == 3 || bucket == 0) {

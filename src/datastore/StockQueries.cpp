@@ -87,10 +87,10 @@ RowSet StockEngine::queryStock(const QDate &from, const QDate &to, const StockFi
         const Decimal amount = it.value().qcAmount;
         if (hideZero && qty.isZero()) continue;
         if (qty.isZero() && amount.isZero()) continue;
+        // By position, not by name: a name look-up lower-cases its argument each time.
         const Row g = goods.value(it.key().goods);
-        out.add({it.key().dept, depts.value(it.key().dept), it.key().goods, g.value(QStringLiteral("CName")),
-                 g.value(QStringLiteral("Specs")), g.value(QStringLiteral("Pdcaddr")), it.key().unit, qty.toVariant(),
-                 priceOf(amount, qty, s.priceDecimals), amount.toVariant()});
+        out.add({it.key().dept, depts.value(it.key().dept), it.key().goods, g.value(1), g.value(2), g.value(3),
+                 it.key().unit, qty.toVariant(), priceOf(amount, qty, s.priceDecimals), amount.toVariant()});
     }
     tx.commit();
     return out.take();
