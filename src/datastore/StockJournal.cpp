@@ -101,10 +101,11 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
 {
     // One statement, so that the base and the movements are read from one
     // snapshot even while audits commit (PostgreSQL reads committed data
-    // per statement). Its rows: the base's balances (bucket 3), then the
-    // movements summed per position, kind and bucket: 0 before the period,
-    // 1 in it, 2 after it. Movements the base already holds (flag "inbase")
-    // are taken off its balances where they fall inside or after the period.
+    // per statement). Its rows: the base's balances, then the movements
+    // summed per position, kind and bucket.
+    enum Bucket { Before, InPeriod, InPeriodHeld, AfterHeld, FromBase };
+    // "Held": already in the base's balances, so not opening stock.
+    const QString fromBase = QString::number(FromBase); // a constant: typed as the movements' buckets
     QString baseSql;
     QVariantList all;
     const QString join = goodsJoin(extraWhere);
@@ -116,22 +117,24 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
         // lots, which pile up with history, are never read (EXPLAIN QUERY PLAN:
         // "SCAN g USING INDEX ix_GoodsStock_open" / "... ix_GoodsStock_stranded";
         // EXPLAIN ANALYZE: a bitmap scan of the one, an index scan of the other).
-        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, 3 bucket, 0 inbase, sum(g.Qty) qty, "
+        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, %3 bucket, sum(g.Qty) qty, "
                                  "sum(g.Amount) amount from GoodsStock g %2where g.Qty <> 0 %1 "
                                  "group by g.Deptid, g.Goodsid, g.Unit union all "
-                                 "select g.Deptid, g.Goodsid, g.Unit, -1, 3, 0, g.Qty, g.Amount from GoodsStock g %2"
+                                 "select g.Deptid, g.Goodsid, g.Unit, -1, %3, g.Qty, g.Amount from GoodsStock g %2"
                                  "where g.Qty = 0 and g.Amount <> 0 %1 union all ")
-                      .arg(extraWhere, join);
+                      .arg(extraWhere, join, fromBase);
         all << params << params;
     } else if (base) {
         // ix_MonthGoods (YearMth, Deptid, Goodsid): the closed month's rows only.
-        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, 3 bucket, 0 inbase, g.QmQty qty, g.QmAmount amount "
+        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, %3 bucket, g.QmQty qty, g.QmAmount amount "
                                  "from MonthGoods g %2where g.YearMth = ? %1 union all ")
-                      .arg(extraWhere, join);
+                      .arg(extraWhere, join, fromBase);
         all << base->yearMonth << params;
     }
+    // Bucket: before the period 0, in it 1 (2 when held), after it 3 (read
+    // only when held: the journal alone stops at the period's end).
     all << begin << end;
-    QString inBase = QStringLiteral("0");
+    QString held = QStringLiteral("0");
     QString range = QStringLiteral("g.Fdate < ?");
     if (base && base->isLots()) {
         // The lots hold every movement: those from the period's start on are
@@ -139,11 +142,11 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
         // a one-sided range large and scanned all of ix_GoodsInout_pos for
         // the grouping (EXPLAIN QUERY PLAN with it: "SEARCH g USING INDEX
         // ix_GoodsInout_date (Fdate>? AND Fdate<?)", the max one probe).
-        inBase = QStringLiteral("1");
+        held = QStringLiteral("1");
         range = QStringLiteral("g.Fdate >= ? and g.Fdate <= (select max(Fdate) from GoodsInout)");
         all << begin;
     } else if (base) {
-        inBase = QStringLiteral("case when g.Fdate < ? then 1 else 0 end");
+        held = QStringLiteral("case when g.Fdate < ? then 1 else 0 end");
         range = QStringLiteral("g.Fdate >= ? and g.Fdate < ?");
         all << base->end << std::min(begin, base->end) << std::max(end, base->end);
     } else {
@@ -162,48 +165,50 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
     const RowSet rows = db_.select(
         baseSql
             + QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
-                             "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 else 2 end bucket, %1 inbase, "
+                             "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 + %1 else 3 end bucket, "
                              "sum(g.Qty) qty, sum(g.costAmt) amount "
                              "from GoodsInout g %4%5"
                              "where %2 %3 "
-                             "group by 1, 2, 3, 4, 5, 6")
-                  .arg(inBase, range, extraWhere,
+                             "group by 1, 2, 3, 4, 5")
+                  .arg(held, range, extraWhere,
                        // A narrowing may still name the kinds (alias k).
                        narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid "),
                        join),
         all);
-    enum Column { Dept, Goods, Unit, Kind, Bucket, InBase, Qty, Amount };
-    // A position's rows mostly come one after another: one map look-up for them.
-    PositionKey lastKey;
+    enum Column { DeptColumn, GoodsColumn, UnitColumn, KindColumn, BucketColumn, QtyColumn, AmountColumn };
     Balance *last = nullptr;
+    PositionKey lastKey;
     for (const Row &r : rows) {
-        const int bucket = r.value(Bucket).toInt();
+        const int bucket = r.value(BucketColumn).toInt();
+        const bool inPeriod = bucket == InPeriod || bucket == InPeriodHeld;
         int dir = 1;
-        if (bucket != 3) {
-            const auto kind = direction.constFind(r.value(Kind).toLongLong());
+        if (bucket != FromBase) {
+            const auto kind = direction.constFind(r.value(KindColumn).toLongLong());
             if (kind == direction.cend()) continue; // a movement of no known kind moves nothing
             dir = *kind;
-            if (dir == 0 && (!directInOut || bucket != 1)) continue;
+            if (dir == 0 && !(directInOut && inPeriod)) continue;
         }
-        PositionKey key{r.value(Dept).toString(), r.value(Goods).toString(), r.value(Unit).toString()};
+        // A position's rows mostly come one after another, and the positions
+        // in order: then neither costs a search of the map.
+        PositionKey key{r.value(DeptColumn).toString(), r.value(GoodsColumn).toString(), r.value(UnitColumn).toString()};
         if (!last || key.dept != lastKey.dept || key.goods != lastKey.goods || key.unit != lastKey.unit) {
-            last = &out[key];
+            if (out.isEmpty() || out.lastKey() < key)
+                last = &*out.insert(out.cend(), key, Balance());
+            else
+                last = &out[key];
             lastKey = std::move(key);
         }
         Balance &b = *last;
-        const Decimal qty = Decimal::fromVariant(r.value(Qty)).rounded(4);
-        const Decimal amount = Decimal::fromVariant(r.value(Amount)).rounded(4);
-        if (bucket == 3 || bucket == 0) {
+        const Decimal qty = Decimal::fromVariant(r.value(QtyColumn)).rounded(4);
+        const Decimal amount = Decimal::fromVariant(r.value(AmountColumn)).rounded(4);
+        if (bucket == FromBase || bucket == Before) {
             b.qcQty += dir * qty;
             b.qcAmount += dir * amount;
-            continue;
-        }
-        if (bucket == 2 || r.value(InBase).toInt() == 1) {
-            // Held by the base but booked in or after the period: not opening stock.
+        } else if (bucket == InPeriodHeld || bucket == AfterHeld) {
             b.qcQty -= dir * qty;
             b.qcAmount -= dir * amount;
         }
-        if (bucket == 2) continue;
+        if (!inPeriod) continue;
         if (dir >= 0) {
             b.inQty += qty;
             b.inAmount += amount;
