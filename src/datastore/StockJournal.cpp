@@ -117,9 +117,11 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
         // lots, which pile up with history, are never read (EXPLAIN QUERY PLAN:
         // "SCAN g USING INDEX ix_GoodsStock_open" / "... ix_GoodsStock_stranded";
         // EXPLAIN ANALYZE: a bitmap scan of the one, an index scan of the other).
-        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, %3 bucket, sum(g.Qty) qty, "
+        // Sorted, the positions need no search of the map; on PostgreSQL a
+        // sort of the grouped rows after its hash aggregate, on SQLite none.
+        baseSql = QStringLiteral("select * from (select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, %3 bucket, sum(g.Qty) qty, "
                                  "sum(g.Amount) amount from GoodsStock g %2where g.Qty <> 0 %1 "
-                                 "group by g.Deptid, g.Goodsid, g.Unit union all "
+                                 "group by g.Deptid, g.Goodsid, g.Unit order by g.Deptid, g.Goodsid, g.Unit) s union all "
                                  "select g.Deptid, g.Goodsid, g.Unit, -1, %3, g.Qty, g.Amount from GoodsStock g %2"
                                  "where g.Qty = 0 and g.Amount <> 0 %1 union all ")
                       .arg(extraWhere, join, fromBase);
@@ -176,8 +178,9 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
                        join),
         all);
     enum Column { DeptColumn, GoodsColumn, UnitColumn, KindColumn, BucketColumn, QtyColumn, AmountColumn };
-    Balance *last = nullptr;
-    PositionKey lastKey;
+    // Positions already met, for the rows of a position that come apart.
+    QHash<PositionKey, Balance *> met;
+    met.reserve(rows.size());
     for (const Row &r : rows) {
         const int bucket = r.value(BucketColumn).toInt();
         const bool inPeriod = bucket == InPeriod || bucket == InPeriodHeld;
@@ -188,17 +191,12 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
             dir = *kind;
             if (dir == 0 && !(directInOut && inPeriod)) continue;
         }
-        // A position's rows mostly come one after another, and the positions
-        // in order: then neither costs a search of the map.
-        PositionKey key{r.value(DeptColumn).toString(), r.value(GoodsColumn).toString(), r.value(UnitColumn).toString()};
-        if (!last || key.dept != lastKey.dept || key.goods != lastKey.goods || key.unit != lastKey.unit) {
-            if (out.isEmpty() || out.lastKey() < key)
-                last = &*out.insert(out.cend(), key, Balance());
-            else
-                last = &out[key];
-            lastKey = std::move(key);
-        }
-        Balance &b = *last;
+        // A hash look-up instead of a search of the map; positions that come
+        // in order are appended to it without a search either.
+        const PositionKey key{r.value(DeptColumn).toString(), r.value(GoodsColumn).toString(), r.value(UnitColumn).toString()};
+        Balance *&slot = met[key];
+        if (!slot) slot = out.isEmpty() || out.lastKey() < key ? &*out.insert(out.cend(), key, Balance()) : &out[key];
+        Balance &b = *slot;
         const Decimal qty = Decimal::fromVariant(r.value(QtyColumn)).rounded(4);
         const Decimal amount = Decimal::fromVariant(r.value(AmountColumn)).rounded(4);
         if (bucket == FromBase || bucket == Before) {

@@ -2,6 +2,7 @@
 
 #include "StockContext.h"
 
+#include <QHash>
 #include <QMap>
 
 namespace storeroom {
@@ -22,9 +23,18 @@ struct PositionKey {
     QString dept, goods, unit;
     bool operator<(const PositionKey &o) const
     {
-        return std::tie(dept, goods, unit) < std::tie(o.dept, o.goods, o.unit);
+        // One comparison per field (std::tie makes two where they are equal).
+        if (const int c = dept.compare(o.dept)) return c < 0;
+        if (const int c = goods.compare(o.goods)) return c < 0;
+        return unit.compare(o.unit) < 0;
     }
+    bool operator==(const PositionKey &o) const { return dept == o.dept && goods == o.goods && unit == o.unit; }
 };
+
+inline size_t qHash(const PositionKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.dept, k.goods, k.unit);
+}
 
 // Balances read from the movement journal (never from the lots).
 class StockJournal {
