@@ -288,12 +288,12 @@ void run(Database &db, const QString &name, const Options &o)
     engine.monthFoot(QStringLiteral("202002"), true, QStringLiteral("admin"));
     figure(name, QStringLiteral("month_closing_next"), seconds(t), "s");
     RowSet stock;
-    const double now = bestSeconds(3, [&] { stock = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 2, 28), {}, true); });
+    const double now = bestSeconds(5, [&] { stock = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 2, 28), {}, true); });
     figure(name, QStringLiteral("query_stock"), now * 1000, "ms");
     figure(name, QStringLiteral("query_stock_positions"), stock.size(), "rows");
-    const double past = bestSeconds(3, [&] { engine.queryStock(QDate(2020, 1, 1), QDate(2020, 1, 24), {}, true); });
+    const double past = bestSeconds(5, [&] { engine.queryStock(QDate(2020, 1, 1), QDate(2020, 1, 24), {}, true); });
     figure(name, QStringLiteral("query_stock_past_date"), past * 1000, "ms");
-    const double summary = bestSeconds(3, [&] { engine.goodsInoutSum(QDate(2020, 1, 1), QDate(2020, 1, 31), {}, false); });
+    const double summary = bestSeconds(5, [&] { engine.goodsInoutSum(QDate(2020, 1, 1), QDate(2020, 1, 31), {}, false); });
     figure(name, QStringLiteral("query_period_summary"), summary * 1000, "ms");
     const QStringList problems = engine.invariantViolations();
     if (!problems.isEmpty()) out << name << ".invariant_violations " << problems.size() << " rows" << Qt::endl;
