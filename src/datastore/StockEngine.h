@@ -77,7 +77,7 @@ public:
     Decimal goodsPrice(const QString &goodsId, int kind, const QString &deptId);
     // Stock positions at the end of `to` (from the journal).
     RowSet queryStock(const QDate &from, const QDate &to, const StockFilter &filter, bool hideZero);
-    // Refills this session's rows of GoodsinoutSum for the period and returns them.
+    // Opening, in, out and closing of each position over the period, in the order of the positions.
     RowSet goodsInoutSum(const QDate &from, const QDate &to, const StockFilter &filter, bool directInOut);
     // Movements of one goods item with running balances.
     RowSet queryGoodsInout(const QString &goodsId, const QDate &from, const QDate &to);

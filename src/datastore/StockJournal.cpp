@@ -4,7 +4,6 @@
 #include "StockTypes.h"
 
 #include <QRegularExpression>
-#include <set>
 
 namespace storeroom {
 
@@ -13,6 +12,14 @@ namespace {
 PositionKey keyOf(const Row &r)
 {
     return {r.text(QStringLiteral("Deptid")), r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("Unit"))};
+}
+
+// Goods (alias gd) are joined only when the narrowing names them: a join per
+// movement or lot costs a look-up each.
+QString goodsJoin(const QString &extraWhere)
+{
+    static const QRegularExpression goods(QStringLiteral("\\bgd\\s*\\."), QRegularExpression::CaseInsensitiveOption);
+    return goods.match(extraWhere).hasMatch() ? QStringLiteral("left join Goods gd on gd.Goodsid = g.Goodsid ") : QString();
 }
 
 } // namespace
@@ -38,7 +45,7 @@ bool StockJournal::narrowsPositionsOnly(const QString &extraWhere)
     return !journalColumn.match(rest).hasMatch() && !rest.contains(QRegularExpression(QStringLiteral("\\bk\\b")));
 }
 
-std::optional<StockJournal::ClosedBase> StockJournal::closedBaseNear(const QDateTime &moment)
+std::optional<StockJournal::Base> StockJournal::closedBaseNear(const QDateTime &moment)
 {
     const auto setting =
         db_.selectOne(QStringLiteral("select YearMth, ChkoutDay, StartDate from sysSetting order by SysId limit 1"));
@@ -52,13 +59,13 @@ std::optional<StockJournal::ClosedBase> StockJournal::closedBaseNear(const QDate
     // Closed months stay closed: nothing dated before their end is booked
     // or taken back, so their closing balances are the journal's sums. The
     // closed month ending nearest to `moment` leaves the fewest movements.
-    std::optional<ClosedBase> best;
+    std::optional<Base> best;
     qint64 bestDistance = 0;
     for (int step = 0; step < 1200 && AccountingPeriod::isValidYearMonth(ym) && ym >= first; ++step) {
         const QDateTime end = AccountingPeriod::of(ym, closingDay).end;
         const qint64 distance = std::abs(end.secsTo(moment));
         if (!best || distance < bestDistance) {
-            best = ClosedBase{ym, end};
+            best = Base{ym, end};
             bestDistance = distance;
         }
         if (end <= moment) break; // earlier months end farther away
@@ -71,18 +78,79 @@ std::optional<StockJournal::ClosedBase> StockJournal::closedBaseNear(const QDate
     return best;
 }
 
-void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::optional<ClosedBase> &base,
+StockJournal::Base StockJournal::nearestBase(const QDateTime &begin, const QDateTime &end)
+{
+    const Base lots;
+    const std::optional<Base> closed = closedBaseNear(begin);
+    if (!closed) return lots;
+    // From a closed month the movements between its end and the period are
+    // read; from the lots those after the period up to the newest one
+    // (one probe of ix_GoodsInout_date). The period's own are read either way.
+    const QDateTime newest = variantToDateTime(db_.scalar(QStringLiteral("select max(Fdate) from GoodsInout")));
+    if (!newest.isValid()) return lots;
+    const qint64 lotsSpan = newest >= end ? end.secsTo(newest) : 0;
+    const qint64 closedSpan = closed->end < begin ? closed->end.secsTo(begin)
+                              : closed->end > end ? end.secsTo(closed->end)
+                                                  : 0;
+    return lotsSpan < closedSpan ? lots : *closed;
+}
+
+void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::optional<Base> &base,
                                 const QDateTime &begin, const QDateTime &end, const QString &extraWhere,
                                 const QVariantList &params, bool directInOut)
 {
-    // Buckets: 0 before the period, 1 in it, 2 after it. With a base the
-    // movements between its end and the period are read, and those before
-    // its end (flag "inbase") are already in its balances.
-    QVariantList all{begin, end};
+    // One statement, so that the base and the movements are read from one
+    // snapshot even while audits commit (PostgreSQL reads committed data
+    // per statement). Its rows: the base's balances, then the movements
+    // summed per position, kind and bucket.
+    enum Bucket { Before, InPeriod, InPeriodHeld, AfterHeld, FromBase };
+    // "Held": already in the base's balances, so not opening stock.
+    const QString fromBase = QString::number(FromBase); // a constant: typed as the movements' buckets
+    QString baseSql;
+    QVariantList all;
+    const QString join = goodsJoin(extraWhere);
+    if (base && base->isLots()) {
+        // Lots holding stock are summed along the partial index
+        // ix_GoodsStock_open (Qty <> 0), which is in position order: no sort.
+        // Stranded values come ungrouped from ix_GoodsStock_stranded; grouped,
+        // SQLite walked all of ix_GoodsStock_pos for the order instead. Emptied
+        // lots, which pile up with history, are never read (EXPLAIN QUERY PLAN:
+        // "SCAN g USING INDEX ix_GoodsStock_open" / "... ix_GoodsStock_stranded";
+        // EXPLAIN ANALYZE: a bitmap scan of the one, an index scan of the other).
+        // Sorted, the positions need no search of the map; on PostgreSQL a
+        // sort of the grouped rows after its hash aggregate, on SQLite none.
+        baseSql = QStringLiteral("select * from (select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, %3 bucket, sum(g.Qty) qty, "
+                                 "sum(g.Amount) amount from GoodsStock g %2where g.Qty <> 0 %1 "
+                                 "group by g.Deptid, g.Goodsid, g.Unit order by g.Deptid, g.Goodsid, g.Unit) s union all "
+                                 "select g.Deptid, g.Goodsid, g.Unit, -1, %3, g.Qty, g.Amount from GoodsStock g %2"
+                                 "where g.Qty = 0 and g.Amount <> 0 %1 union all ")
+                      .arg(extraWhere, join, fromBase);
+        all << params << params;
+    } else if (base) {
+        // ix_MonthGoods (YearMth, Deptid, Goodsid): the closed month's rows only.
+        baseSql = QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, -1 inoutid, %3 bucket, g.QmQty qty, g.QmAmount amount "
+                                 "from MonthGoods g %2where g.YearMth = ? %1 union all ")
+                      .arg(extraWhere, join, fromBase);
+        all << base->yearMonth << params;
+    }
+    // Bucket: before the period 0, in it 1 (2 when held), after it 3 (read
+    // only when held: the journal alone stops at the period's end).
+    all << begin << end;
+    QString held = QStringLiteral("0");
     QString range = QStringLiteral("g.Fdate < ?");
-    if (base) {
-        all << base->end << std::min(begin, base->end) << std::max(end, base->end);
+    if (base && base->isLots()) {
+        // The lots hold every movement: those from the period's start on are
+        // read. The upper bound changes no result: without it SQLite guessed
+        // a one-sided range large and scanned all of ix_GoodsInout_pos for
+        // the grouping (EXPLAIN QUERY PLAN with it: "SEARCH g USING INDEX
+        // ix_GoodsInout_date (Fdate>? AND Fdate<?)", the max one probe).
+        held = QStringLiteral("1");
+        range = QStringLiteral("g.Fdate >= ? and g.Fdate <= (select max(Fdate) from GoodsInout)");
+        all << begin;
+    } else if (base) {
+        held = QStringLiteral("case when g.Fdate < ? then 1 else 0 end");
         range = QStringLiteral("g.Fdate >= ? and g.Fdate < ?");
+        all << base->end << std::min(begin, base->end) << std::max(end, base->end);
     } else {
         all << end;
     }
@@ -97,71 +165,56 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
     for (const Row &k : db_.select(QStringLiteral("select Inoutid, idir from inoutkinds")))
         direction.insert(k.integer(QStringLiteral("Inoutid")), int(k.integer(QStringLiteral("idir"))));
     const RowSet rows = db_.select(
-        QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
-                       "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 else 2 end bucket, %1 inbase, "
-                       "sum(g.Qty) qty, sum(g.costAmt) amount "
-                       "from GoodsInout g %4left join Goods gd on gd.Goodsid = g.Goodsid "
-                       "where %2 %3 "
-                       "group by 1, 2, 3, 4, 5, 6")
-            .arg(base ? QStringLiteral("case when g.Fdate < ? then 1 else 0 end") : QStringLiteral("0"), range, extraWhere,
-                 // A narrowing may still name the kinds (alias k).
-                 narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid ")),
+        baseSql
+            + QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
+                             "case when g.Fdate < ? then 0 when g.Fdate < ? then 1 + %1 else 3 end bucket, "
+                             "sum(g.Qty) qty, sum(g.costAmt) amount "
+                             "from GoodsInout g %4%5"
+                             "where %2 %3 "
+                             "group by 1, 2, 3, 4, 5")
+                  .arg(held, range, extraWhere,
+                       // A narrowing may still name the kinds (alias k).
+                       narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid "),
+                       join),
         all);
-    std::set<PositionKey> seenBefore, onlyAfter;
+    enum Column { DeptColumn, GoodsColumn, UnitColumn, KindColumn, BucketColumn, QtyColumn, AmountColumn };
+    // Positions already met, for the rows of a position that come apart.
+    QHash<PositionKey, Balance *> met;
+    met.reserve(rows.size());
     for (const Row &r : rows) {
-        const auto kind = direction.constFind(r.integer(QStringLiteral("inoutid")));
-        if (kind == direction.cend()) continue; // a movement of no known kind moves nothing
-        const int dir = *kind;
-        const int bucket = int(r.integer(QStringLiteral("bucket")));
-        const bool inBase = r.integer(QStringLiteral("inbase")) == 1;
-        if (dir == 0 && (!directInOut || bucket != 1)) continue;
-        const PositionKey key = keyOf(r);
-        Balance &b = out[key];
-        const Decimal qty = r.decimal(QStringLiteral("qty")).rounded(4);
-        const Decimal amount = r.decimal(QStringLiteral("amount")).rounded(4);
-        if (bucket == 2) {
-            // Booked after the period but inside the base: taken off the opening.
-            b.qcQty -= dir * qty;
-            b.qcAmount -= dir * amount;
-            onlyAfter.insert(key);
-            continue;
+        const int bucket = r.value(BucketColumn).toInt();
+        const bool inPeriod = bucket == InPeriod || bucket == InPeriodHeld;
+        int dir = 1;
+        if (bucket != FromBase) {
+            const auto kind = direction.constFind(r.value(KindColumn).toLongLong());
+            if (kind == direction.cend()) continue; // a movement of no known kind moves nothing
+            dir = *kind;
+            if (dir == 0 && !(directInOut && inPeriod)) continue;
         }
-        seenBefore.insert(key);
-        if (bucket == 0) {
+        // A hash look-up instead of a search of the map; positions that come
+        // in order are appended to it without a search either.
+        const PositionKey key{r.value(DeptColumn).toString(), r.value(GoodsColumn).toString(), r.value(UnitColumn).toString()};
+        Balance *&slot = met[key];
+        if (!slot) slot = out.isEmpty() || out.lastKey() < key ? &*out.insert(out.cend(), key, Balance()) : &out[key];
+        Balance &b = *slot;
+        const Decimal qty = Decimal::fromVariant(r.value(QtyColumn)).rounded(4);
+        const Decimal amount = Decimal::fromVariant(r.value(AmountColumn)).rounded(4);
+        if (bucket == FromBase || bucket == Before) {
             b.qcQty += dir * qty;
             b.qcAmount += dir * amount;
-            continue;
-        }
-        if (inBase) {
+        } else if (bucket == InPeriodHeld || bucket == AfterHeld) {
             b.qcQty -= dir * qty;
             b.qcAmount -= dir * amount;
         }
-        if (dir > 0) {
+        if (!inPeriod) continue;
+        if (dir >= 0) {
             b.inQty += qty;
             b.inAmount += amount;
-        } else if (dir < 0) {
-            b.outQty += qty;
-            b.outAmount += amount;
-        } else {
-            b.inQty += qty;
-            b.inAmount += amount;
+        }
+        if (dir <= 0) { // movements without stock effect count on both sides
             b.outQty += qty;
             b.outAmount += amount;
         }
-    }
-    // A position first booked after the period came in with the base; it
-    // belongs to the result only when something was booked before the
-    // period's end (a probe of ix_GoodsInout_pos).
-    for (const PositionKey &key : onlyAfter) {
-        if (seenBefore.contains(key)) continue;
-        const auto it = out.find(key);
-        if (it == out.end() || !it.value().isEmpty()) continue;
-        const bool booked = db_.selectOne(QStringLiteral("select 1 from GoodsInout g join inoutkinds k on k.Inoutid = g.inoutid "
-                                                         "where g.Deptid = ? and g.Goodsid = ? and g.Unit = ? and g.Fdate < ? "
-                                                         "and k.idir <> 0 limit 1"),
-                                            {key.dept, key.goods, key.unit, end})
-                                .has_value();
-        if (!booked) out.erase(it);
     }
 }
 
@@ -178,22 +231,11 @@ QMap<PositionKey, Balance> StockJournal::balances(const QDateTime &begin, const 
                                                   const QString &extraWhere, const QVariantList &params,
                                                   bool directInOut)
 {
-    const std::optional<ClosedBase> base = narrowsPositionsOnly(extraWhere) ? closedBaseNear(begin) : std::nullopt;
-    if (!base) return journalBalances(begin, end, extraWhere, params, directInOut);
+    if (!narrowsPositionsOnly(extraWhere)) return journalBalances(begin, end, extraWhere, params, directInOut);
     QMap<PositionKey, Balance> out;
-    QVariantList all{base->yearMonth};
-    all += params;
-    // ix_MonthGoods (YearMth, Deptid, Goodsid): the closed month's rows only.
-    const RowSet rows = db_.select(QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.QmQty, g.QmAmount from MonthGoods g "
-                                                  "left join Goods gd on gd.Goodsid = g.Goodsid where g.YearMth = ? %1")
-                                       .arg(extraWhere),
-                                   all);
-    for (const Row &r : rows) {
-        Balance &b = out[keyOf(r)];
-        b.qcQty += r.decimal(QStringLiteral("QmQty")).rounded(4);
-        b.qcAmount += r.decimal(QStringLiteral("QmAmount")).rounded(4);
-    }
-    addMovements(out, base, begin, end, extraWhere, params, directInOut);
+    addMovements(out, nearestBase(begin, end), begin, end, extraWhere, params, directInOut);
+    // A base knows nothing of positions emptied long ago; nor need we.
+    out.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "StockContext.h"
 
+#include <QHash>
 #include <QMap>
 
 namespace storeroom {
@@ -22,9 +23,18 @@ struct PositionKey {
     QString dept, goods, unit;
     bool operator<(const PositionKey &o) const
     {
-        return std::tie(dept, goods, unit) < std::tie(o.dept, o.goods, o.unit);
+        // One comparison per field (std::tie makes two where they are equal).
+        if (const int c = dept.compare(o.dept)) return c < 0;
+        if (const int c = goods.compare(o.goods)) return c < 0;
+        return unit.compare(o.unit) < 0;
     }
+    bool operator==(const PositionKey &o) const { return dept == o.dept && goods == o.goods && unit == o.unit; }
 };
+
+inline size_t qHash(const PositionKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.dept, k.goods, k.unit);
+}
 
 // Balances read from the movement journal (never from the lots).
 class StockJournal {
@@ -36,13 +46,16 @@ public:
     // for GoodsInout, gd for Goods). With directInOut, movements without
     // stock effect count both as in and as out.
     // When the narrowing names only positions and goods, the opening starts
-    // from the closing balances (MonthGoods) of the closed month ending
-    // nearest to `begin`, adding or taking off the movements in between;
-    // the result equals journalBalances().
+    // from the nearer of two exact bases: the closing balances (MonthGoods)
+    // of the closed month ending nearest to `begin`, or the lots (stock now)
+    // less the movements from `begin` on. Either way the work follows the
+    // movements near the period, not the whole history. The result equals
+    // journalBalances() without the positions whose figures are all zero.
     QMap<PositionKey, Balance> balances(const QDateTime &begin, const QDateTime &end,
                                         const QString &extraWhere = {}, const QVariantList &params = {},
                                         bool directInOut = false);
-    // The same summed over the whole journal, whatever the narrowing.
+    // The same summed over the whole journal, whatever the narrowing; every
+    // position booked before `end` is present, even when all its figures are zero.
     QMap<PositionKey, Balance> journalBalances(const QDateTime &begin, const QDateTime &end,
                                                const QString &extraWhere = {}, const QVariantList &params = {},
                                                bool directInOut = false);
@@ -59,14 +72,20 @@ public:
     static bool narrowsPositionsOnly(const QString &extraWhere);
 
 private:
-    struct ClosedBase {
-        QString yearMonth;
-        QDateTime end;
+    // Balances known exactly at some moment: a closed month's MonthGoods
+    // (at its end), or the lots (now, after every movement).
+    struct Base {
+        QString yearMonth; // empty for the lots
+        QDateTime end;     // invalid for the lots
+        bool isLots() const { return yearMonth.isEmpty(); }
     };
     // The closed month ending nearest to `moment` whose balances are on file.
-    std::optional<ClosedBase> closedBaseNear(const QDateTime &moment);
-    // Adds the movements to the base's balances (all of them without a base).
-    void addMovements(QMap<PositionKey, Balance> &out, const std::optional<ClosedBase> &base, const QDateTime &begin,
+    std::optional<Base> closedBaseNear(const QDateTime &moment);
+    // The base that leaves the fewest movements to read for [begin, end).
+    Base nearestBase(const QDateTime &begin, const QDateTime &end);
+    // Adds the base's balances and the movements between it and the period
+    // (all movements without a base).
+    void addMovements(QMap<PositionKey, Balance> &out, const std::optional<Base> &base, const QDateTime &begin,
                       const QDateTime &end, const QString &extraWhere, const QVariantList &params, bool directInOut);
 
     Database &db_;

@@ -84,6 +84,8 @@ void StockEngine::monthFoot(const QString &yearMonth, bool close, const QString 
     db_.exec(QStringLiteral("delete from MonthGoods where YearMth >= ?"), {ym});
     // The opening is the last closed month's closing (the month before this
     // one) plus nothing in between; only this period's movements are read.
+    // The first closing starts from the lots when they are nearer, whatever
+    // history lies before it. Positions whose figures are all zero get no row.
     const auto balances = StockJournal(db_).balances(period.begin, period.end);
     if (close && !s.negativeAllowed) requireNoNegativeBalance(ym, balances);
     QVector<QVariantList> rows;

@@ -70,10 +70,9 @@ RowSet StockEngine::queryStock(const QDate &from, const QDate &to, const StockFi
     const StockSettings s = StockSettings::load(db_);
     const FilterSql f = filterSql(db_, filter);
     const QDateTime end = to.addDays(1).startOfDay();
-    StockJournal journal(db_);
-    // Nothing booked after the asked day: the lots hold exactly that stock.
-    const auto balances = journal.hasMovementsFrom(end) ? journal.balances(end, end, f.where, f.params)
-                                                        : journal.lotBalances(f.where, f.params);
+    // For today the lots hold the answer; for a past day the lots less what
+    // came after, or a closed month plus what came after it, whichever is nearer.
+    const auto balances = StockJournal(db_).balances(end, end, f.where, f.params);
     RowSetBuilder out({QStringLiteral("Deptid"), QStringLiteral("DeptName"), QStringLiteral("Goodsid"),
                        QStringLiteral("GoodsName"), QStringLiteral("Specs"), QStringLiteral("Pdcaddr"),
                        QStringLiteral("Unit"), QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Amount")});
@@ -88,10 +87,10 @@ RowSet StockEngine::queryStock(const QDate &from, const QDate &to, const StockFi
         const Decimal amount = it.value().qcAmount;
         if (hideZero && qty.isZero()) continue;
         if (qty.isZero() && amount.isZero()) continue;
+        // By position, not by name: a name look-up lower-cases its argument each time.
         const Row g = goods.value(it.key().goods);
-        out.add({it.key().dept, depts.value(it.key().dept), it.key().goods, g.value(QStringLiteral("CName")),
-                 g.value(QStringLiteral("Specs")), g.value(QStringLiteral("Pdcaddr")), it.key().unit, qty.toVariant(),
-                 priceOf(amount, qty, s.priceDecimals), amount.toVariant()});
+        out.add({it.key().dept, depts.value(it.key().dept), it.key().goods, g.value(1), g.value(2), g.value(3),
+                 it.key().unit, qty.toVariant(), priceOf(amount, qty, s.priceDecimals), amount.toVariant()});
     }
     tx.commit();
     return out.take();
@@ -105,30 +104,21 @@ RowSet StockEngine::goodsInoutSum(const QDate &from, const QDate &to, const Stoc
     const FilterSql f = filterSql(db_, filter);
     const auto balances =
         StockJournal(db_).balances(from.startOfDay(), to.addDays(1).startOfDay(), f.where, f.params, directInOut);
-    db_.exec(QStringLiteral("delete from GoodsinoutSum where sessionid = ?"), {sessionId_});
-    QVector<QVariantList> work;
+    // The rows are built here in the order of the positions; nothing else
+    // reads them, so they need no work table.
+    RowSetBuilder out({QStringLiteral("deptid"), QStringLiteral("Goodsid"), QStringLiteral("Unit"), QStringLiteral("QcQty"),
+                       QStringLiteral("QcAmount"), QStringLiteral("InQty"), QStringLiteral("inAmount"),
+                       QStringLiteral("OutQty"), QStringLiteral("OutAmount"), QStringLiteral("QmQty"),
+                       QStringLiteral("QmAmount"), QStringLiteral("Price")});
     for (auto it = balances.begin(); it != balances.end(); ++it) {
         const Balance &b = it.value();
         if (b.isEmpty()) continue;
-        work.append({sessionId_, it.key().dept, it.key().goods, it.key().unit, b.qcQty.toVariant(), b.qcAmount.toVariant(),
-                     b.inQty.toVariant(), b.inAmount.toVariant(), b.outQty.toVariant(), b.outAmount.toVariant(),
-                     b.qmQty().toVariant(), b.qmAmount().toVariant(), priceOf(b.qmAmount(), b.qmQty(), s.priceDecimals)});
+        out.add({it.key().dept, it.key().goods, it.key().unit, b.qcQty.toVariant(), b.qcAmount.toVariant(),
+                 b.inQty.toVariant(), b.inAmount.toVariant(), b.outQty.toVariant(), b.outAmount.toVariant(),
+                 b.qmQty().toVariant(), b.qmAmount().toVariant(), priceOf(b.qmAmount(), b.qmQty(), s.priceDecimals)});
     }
-    insertRows(db_, QStringLiteral("GoodsinoutSum"),
-               {QStringLiteral("sessionid"), QStringLiteral("deptid"), QStringLiteral("Goodsid"), QStringLiteral("Unit"),
-                QStringLiteral("QcQty"), QStringLiteral("QcAmount"), QStringLiteral("InQty"), QStringLiteral("inAmount"),
-                QStringLiteral("OutQty"), QStringLiteral("OutAmount"), QStringLiteral("QmQty"), QStringLiteral("QmAmount"),
-                QStringLiteral("Price")},
-               work);
-    // ix_GoodsinoutSum (sessionid) serves the read and both deletes.
-    RowSet rows = db_.select(QStringLiteral("select deptid, Goodsid, Unit, QcQty, QcAmount, InQty, inAmount, OutQty, "
-                                            "OutAmount, QmQty, QmAmount, Price from GoodsinoutSum where sessionid = ? "
-                                            "order by deptid, Goodsid, Unit"),
-                             {sessionId_});
-    // The table is the call's work area only: nothing outlives the call.
-    db_.exec(QStringLiteral("delete from GoodsinoutSum where sessionid = ?"), {sessionId_});
     tx.commit();
-    return rows;
+    return out.take();
 }
 
 RowSet StockEngine::queryGoodsInout(const QString &goodsId, const QDate &from, const QDate &to)
