@@ -115,7 +115,11 @@ void prefill(Database &db)
     db.exec(QStringLiteral("insert into GoodsStock (FDate, Deptid, Goodsid, Unit, Qty, Price, Amount, gdsinno) "
                            "select Fdate, Deptid, Goodsid, Unit, 0, 1, 0, gdsinno from GoodsInout where inoutid = 4"));
     tx.commit();
-    if (db.isPostgres()) db.exec(QStringLiteral("analyze"));
+    if (db.isPostgres()) {
+        db.exec(QStringLiteral("analyze"));
+        // The history's pages go to disk now, not in the middle of the timed audits.
+        db.exec(QStringLiteral("checkpoint"));
+    }
 }
 
 double seconds(const QElapsedTimer &t)
