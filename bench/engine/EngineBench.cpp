@@ -116,8 +116,9 @@ void prefill(Database &db)
                            "select Fdate, Deptid, Goodsid, Unit, 0, 1, 0, gdsinno from GoodsInout where inoutid = 4"));
     tx.commit();
     if (db.isPostgres()) {
-        db.exec(QStringLiteral("analyze"));
-        // The history's pages go to disk now, not in the middle of the timed audits.
+        // Vacuumed now rather than by autovacuum in the middle of the timed
+        // audits, and its pages written out for the same reason.
+        db.exec(QStringLiteral("vacuum analyze"));
         db.exec(QStringLiteral("checkpoint"));
     }
 }
