@@ -5,6 +5,7 @@
 // the figures measure the analyses, not the audits. Prints "name value unit".
 //   analysis_bench [--big] [--sqlite-only | --postgres-only] [--only NAME]
 #include "Analysis.h"
+#include "BenchDatabases.h"
 #include "Database.h"
 #include "Schema.h"
 
@@ -277,29 +278,10 @@ int main(int argc, char **argv)
             Schema::seed(*db);
             run(*db, QStringLiteral("sqlite") + suffix, movements);
         }
-        if (!postgres) return 0;
-        const QString host = qEnvironmentVariable("STOREROOM_BENCH_PGHOST", qEnvironmentVariable("STOREROOM_TEST_PGHOST"));
-        if (host.isEmpty()) {
-            out << "# no PostgreSQL cluster (set STOREROOM_BENCH_PGHOST); PostgreSQL figures skipped" << Qt::endl;
-            return 0;
-        }
-        ConnectionSettings admin;
-        admin.driver = QStringLiteral("QPSQL");
-        admin.host = host;
-        admin.user = QStringLiteral("postgres");
-        admin.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("analysis_bench_%1").arg(QCoreApplication::applicationPid());
-        Database::open(admin)->exec(QStringLiteral("create database %1").arg(name));
-        {
-            ConnectionSettings s = admin;
-            s.database = name;
-            auto db = Database::open(s);
-            Schema::create(*db);
-            Schema::seed(*db);
-            run(*db, QStringLiteral("postgres") + suffix, movements);
-        }
-        if (qEnvironmentVariableIsSet("STOREROOM_BENCH_KEEP")) out << "# database " << name << Qt::endl;
-        else Database::open(admin)->exec(QStringLiteral("drop database %1").arg(name));
+        if (postgres)
+            bench::withScratchPostgres(QStringLiteral("analysis_bench"),
+                                       [&](Database &db) { run(db, QStringLiteral("postgres") + suffix, movements); },
+                                       qEnvironmentVariableIsSet("STOREROOM_BENCH_KEEP"));
     } catch (const StoreroomError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;

@@ -1,6 +1,7 @@
 // Stock engine throughput: audits, month closing and queries on a synthetic
 // account set, against a floor of plain prepared inserts of the same rows.
 // Prints one figure per line: "name value unit".
+#include "BenchDatabases.h"
 #include "Database.h"
 #include "Schema.h"
 #include "StockEngine.h"
@@ -374,31 +375,9 @@ int main(int argc, char **argv)
                 out << "# SQLite account set kept in " << s.database << Qt::endl;
             }
         }
-        const QString host = qEnvironmentVariable("STOREROOM_BENCH_PGHOST", qEnvironmentVariable("STOREROOM_TEST_PGHOST"));
-        if (o.postgres && !host.isEmpty()) {
-            ConnectionSettings admin;
-            admin.driver = QStringLiteral("QPSQL");
-            admin.host = host;
-            admin.user = QStringLiteral("postgres");
-            admin.database = QStringLiteral("postgres");
-            const QString name = QStringLiteral("engine_bench_%1").arg(QCoreApplication::applicationPid());
-            {
-                auto a = Database::open(admin);
-                a->exec(QStringLiteral("create database %1").arg(name));
-            }
-            {
-                ConnectionSettings s = admin;
-                s.database = name;
-                auto db = Database::open(s);
-                Schema::create(*db);
-                Schema::seed(*db);
-                run(*db, QStringLiteral("postgres") + suffix, o);
-            }
-            auto a = Database::open(admin);
-            a->exec(QStringLiteral("drop database %1").arg(name));
-        } else if (o.postgres) {
-            out << "# no PostgreSQL cluster (set STOREROOM_BENCH_PGHOST); PostgreSQL figures skipped" << Qt::endl;
-        }
+        if (o.postgres)
+            bench::withScratchPostgres(QStringLiteral("engine_bench"),
+                                       [&](Database &db) { run(db, QStringLiteral("postgres") + suffix, o); });
     } catch (const StoreroomError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;

@@ -1,5 +1,6 @@
 // Rows per second reading a 50,000-row supplier workbook and importing it as
 // one quote, on SQLite and (when a cluster is given) PostgreSQL.
+#include "BenchDatabases.h"
 #include "QuoteImport.h"
 #include "Schema.h"
 
@@ -80,27 +81,8 @@ int main(int argc, char **argv)
             Schema::seed(*db);
             importInto(*db, QStringLiteral("sqlite"), cfg);
         }
-        const QString host = qEnvironmentVariable("STOREROOM_BENCH_PGHOST", qEnvironmentVariable("STOREROOM_TEST_PGHOST"));
-        if (host.isEmpty()) {
-            out << "# no PostgreSQL cluster (set STOREROOM_BENCH_PGHOST); PostgreSQL figures skipped" << Qt::endl;
-            return 0;
-        }
-        ConnectionSettings admin;
-        admin.driver = QStringLiteral("QPSQL");
-        admin.host = host;
-        admin.user = QStringLiteral("postgres");
-        admin.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("quote_bench_%1").arg(QCoreApplication::applicationPid());
-        Database::open(admin)->exec(QStringLiteral("create database %1").arg(name));
-        {
-            ConnectionSettings p = admin;
-            p.database = name;
-            auto db = Database::open(p);
-            Schema::create(*db);
-            Schema::seed(*db);
-            importInto(*db, QStringLiteral("postgres"), cfg);
-        }
-        Database::open(admin)->exec(QStringLiteral("drop database %1").arg(name));
+        bench::withScratchPostgres(QStringLiteral("quote_bench"),
+                                   [&](Database &db) { importInto(db, QStringLiteral("postgres"), cfg); });
     } catch (const StoreroomError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;
