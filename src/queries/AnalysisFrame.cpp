@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DataSetServices.h"
 #include "Database.h"
+#include "DateRangeRow.h"
 #include "DbGridEhEx.h"
 #include "FormServices.h"
 #include "ICommonFunction.h"
@@ -252,20 +253,7 @@ void TAnalysisFrm::buildFilters()
 {
     const QStringList &o = entry_->options;
     if (entry_->needsDates) {
-        auto *row = new QWidget(PanelBDS);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto dateBox = [row, layout](QDateEdit *&edit, const QString &name) {
-            edit = new QDateEdit(IInteraction::instance().now().date(), row);
-            edit->setObjectName(name);
-            edit->setCalendarPopup(true);
-            edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            layout->addWidget(edit, 1);
-        };
-        dateBox(DtpDate1, QStringLiteral("DtpDate1"));
-        layout->addWidget(new QLabel(QStringLiteral("至"), row));
-        dateBox(DtpDate2, QStringLiteral("DtpDate2"));
-        place(label(QStringLiteral("from"), QStringLiteral("日期：")), row);
+        place(label(QStringLiteral("from"), QStringLiteral("日期：")), dateRangeRow(PanelBDS, DtpDate1, DtpDate2));
     }
     if (o.contains(Months)) {
         auto *row = new QWidget(PanelBDS);

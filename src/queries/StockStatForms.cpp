@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DataSetServices.h"
 #include "Database.h"
+#include "DateRangeRow.h"
 #include "DbGridEhEx.h"
 #include "FormServices.h"
 #include "ICommonFunction.h"
@@ -91,20 +92,7 @@ void TStockStatFrm::place(const QString &label, QWidget *box)
 
 void TStockStatFrm::addDateRange(const QString &label)
 {
-    auto *row = new QWidget(PanelBDS);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto dateBox = [row, layout](QDateEdit *&edit, const QString &name) {
-        edit = new QDateEdit(IInteraction::instance().now().date(), row);
-        edit->setObjectName(name);
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        layout->addWidget(edit, 1);
-    };
-    dateBox(DtpDate1, QStringLiteral("DtpDate1"));
-    layout->addWidget(new QLabel(QStringLiteral("至"), row));
-    dateBox(DtpDate2, QStringLiteral("DtpDate2"));
-    place(label, row);
+    place(label, dateRangeRow(PanelBDS, DtpDate1, DtpDate2));
 }
 
 QLineEdit *TStockStatFrm::addCodeBox(const QString &label, const QString &objectName, QLineEdit **name,
