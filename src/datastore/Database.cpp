@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "SqlResults.h"
+#include "SqliteStatements.h"
 
 #include <QAtomicInteger>
 #include <QSqlDriver>
@@ -48,16 +49,26 @@ QString ConnectionSettings::describe() const
     return QStringLiteral("%1@%2/%3").arg(user, host, database);
 }
 
+int Row::indexOf(const QString &column) const
+{
+    if (!columns_) return -1;
+    // Most rows have a handful of columns: comparing names in place is
+    // cheaper than lower-casing the name into a new string to hash it.
+    if (columns_->size() > 24) return columns_->value(column.toLower(), -1);
+    for (auto it = columns_->cbegin(); it != columns_->cend(); ++it)
+        if (it.key().size() == column.size() && it.key().compare(column, Qt::CaseInsensitive) == 0) return it.value();
+    return -1;
+}
+
 bool Row::has(const QString &column) const
 {
-    return columns_ && columns_->contains(column.toLower());
+    return indexOf(column) >= 0;
 }
 
 QVariant Row::value(const QString &column) const
 {
-    if (!columns_) return {};
-    const auto it = columns_->constFind(column.toLower());
-    return it == columns_->cend() ? QVariant() : values_.value(*it);
+    const int i = indexOf(column);
+    return i < 0 ? QVariant() : values_.value(i);
 }
 
 QDateTime Row::dateTime(const QString &column) const
@@ -65,12 +76,47 @@ QDateTime Row::dateTime(const QString &column) const
     return variantToDateTime(value(column));
 }
 
+namespace {
+
+// "yyyy-MM-dd", optionally followed by " HH:mm:ss" or "THH:mm:ss" and ".zzz":
+// the form dates are stored in. Anything else goes to Qt's parsers.
+QDateTime parseStoredDateTime(QStringView text)
+{
+    const auto digits = [&](qsizetype from, qsizetype count, int &out) {
+        if (from + count > text.size()) return false;
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!digits(0, 4, y) || text.size() < 10 || text[4] != u'-' || !digits(5, 2, mo) || text[7] != u'-' || !digits(8, 2, d))
+        return {};
+    if (text.size() > 10) {
+        if ((text[10] != u' ' && text[10] != u'T') || text.size() < 19 || !digits(11, 2, h) || text[13] != u':'
+            || !digits(14, 2, mi) || text[16] != u':' || !digits(17, 2, sec))
+            return {};
+        if (text.size() > 19 && (text.size() != 23 || text[19] != u'.' || !digits(20, 3, ms))) return {};
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime variantToDateTime(const QVariant &value)
 {
     if (value.isNull() || !value.isValid()) return {};
     if (value.typeId() == QMetaType::QDateTime) return value.toDateTime();
     if (value.typeId() == QMetaType::QDate) return value.toDate().startOfDay();
     const QString text = value.toString().trimmed();
+    const QDateTime stored = parseStoredDateTime(text);
+    if (stored.isValid()) return stored;
     for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
                                "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
         const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
@@ -110,13 +156,30 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
     } else {
         db->execRaw(QStringLiteral("pragma journal_mode=wal"));
         db->execRaw(QStringLiteral("pragma synchronous=normal"));
+        db->attachSqlite();
     }
     return db;
+}
+
+void Database::attachSqlite()
+{
+    sqlite3 *handle = SqliteStatements::handleOf(db_);
+    if (!handle) throw DbError(QStringLiteral("SQLite驱动没有提供数据库连接句柄"));
+    sqlite_ = std::make_unique<SqliteStatements>(handle);
+}
+
+QVariantList Database::bound(const QVariantList &params)
+{
+    QVariantList out;
+    out.reserve(params.size());
+    for (const QVariant &p : params) out << bindable(p);
+    return out;
 }
 
 Database::~Database()
 {
     statements_.clear();
+    sqlite_.reset();
     if (db_.isOpen()) {
         if (depth_ > 0) {
             QSqlQuery q(db_);
@@ -136,6 +199,7 @@ bool Database::isOpen() const
 void Database::close()
 {
     statements_.clear();
+    sqlite_.reset();
     depth_ = 0;
     db_.close();
 }
@@ -144,7 +208,10 @@ void Database::reopen()
 {
     close();
     if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
-    if (!isPostgres()) execRaw(QStringLiteral("pragma synchronous=normal"));
+    if (!isPostgres()) {
+        execRaw(QStringLiteral("pragma synchronous=normal"));
+        attachSqlite();
+    }
 }
 
 QSqlQuery &Database::prepared(const QString &sql)
@@ -158,9 +225,14 @@ QSqlQuery &Database::prepared(const QString &sql)
     return *query;
 }
 
-void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &params)
+void Database::requireOpen(const QString &sql) const
 {
     if (!db_.isOpen()) throw DbError(QStringLiteral("数据库连接已断开"), sql);
+}
+
+void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &params)
+{
+    requireOpen(sql);
     bool ok;
     if (params.isEmpty()) {
         ok = query.exec(sql);
@@ -177,6 +249,10 @@ void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &par
 
 RowSet Database::select(const QString &sql, const QVariantList &params)
 {
+    if (sqlite_) {
+        requireOpen(sql);
+        return sqlite_->select(sql, bound(params));
+    }
     if (params.isEmpty()) {
         QSqlQuery query(db_);
         query.setForwardOnly(true);
@@ -203,6 +279,10 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
 
 int Database::exec(const QString &sql, const QVariantList &params)
 {
+    if (sqlite_) {
+        requireOpen(sql);
+        return sqlite_->exec(sql, bound(params));
+    }
     if (params.isEmpty()) {
         QSqlQuery query(db_);
         run(query, sql, params);

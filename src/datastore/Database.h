@@ -51,6 +51,8 @@ public:
     const QVector<QVariant> &values() const { return values_; }
 
 private:
+    int indexOf(const QString &column) const;
+
     std::shared_ptr<const QHash<QString, int>> columns_;
     QVector<QVariant> values_;
 };
@@ -115,6 +117,9 @@ private:
     explicit Database(const ConnectionSettings &settings);
     QSqlQuery &prepared(const QString &sql);
     void run(QSqlQuery &query, const QString &sql, const QVariantList &params);
+    void requireOpen(const QString &sql) const;
+    void attachSqlite();
+    static QVariantList bound(const QVariantList &params);
     void begin();
     void commit();
     void rollback();
@@ -126,6 +131,7 @@ private:
     QSqlDatabase db_;
     int depth_ = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
+    std::unique_ptr<class SqliteStatements> sqlite_; // SQLite only
 };
 
 // A transaction scope: the outermost one begins and commits the database

@@ -140,16 +140,34 @@ Decimal Decimal::truncated(int decimals) const
 
 QString Decimal::toString(int decimals) const
 {
+    // Written into a buffer: values are turned into text for every bound
+    // parameter, so this runs for every figure an audit writes.
     const bool fixed = decimals >= 0;
     const Decimal value = fixed ? rounded(decimals) : *this;
     const std::uint64_t magnitude = value.units_ < 0 ? std::uint64_t(-value.units_) : std::uint64_t(value.units_);
-    QString out = QString::number(magnitude / kOne);
-    QString frac = QString::number(magnitude % kOne).rightJustified(kScale, u'0');
-    if (fixed) frac.truncate(clampDecimals(decimals));
-    else while (frac.endsWith(u'0')) frac.chop(1);
-    if (!frac.isEmpty()) out += u'.' + frac;
-    if (value.units_ < 0) out.prepend(u'-');
-    return out;
+    char16_t buffer[32];
+    char16_t *end = buffer + 32;
+    char16_t *p = end;
+    std::uint64_t frac = magnitude % kOne;
+    int fracDigits = fixed ? clampDecimals(decimals) : kScale;
+    for (int i = fracDigits; i < kScale; ++i) frac /= 10;
+    if (!fixed)
+        while (fracDigits > 0 && frac % 10 == 0) {
+            frac /= 10;
+            --fracDigits;
+        }
+    for (int i = 0; i < fracDigits; ++i) {
+        *--p = char16_t(u'0' + frac % 10);
+        frac /= 10;
+    }
+    if (fracDigits > 0) *--p = u'.';
+    std::uint64_t whole = magnitude / kOne;
+    do {
+        *--p = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (value.units_ < 0) *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 Decimal operator*(Decimal a, Decimal b)

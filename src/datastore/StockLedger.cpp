@@ -180,11 +180,11 @@ qlonglong StockLedger::newKey(KeySource &source)
     if (source.last < 0) {
         // Keys are never reused (autoincrement): past the highest ever given.
         // max() of the key is one probe of the table's b-tree.
-        source.last = std::max(
-            db_.scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(source.column, source.table)).toLongLong(),
-            db_.scalar(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence where lower(name) = lower(?)"),
-                       {source.table})
-                .toLongLong());
+        source.last = db_.scalar(QStringLiteral("select max((select coalesce(max(%1), 0) from %2), "
+                                                "(select coalesce(max(seq), 0) from sqlite_sequence where lower(name) = lower(?)))")
+                                     .arg(source.column, source.table),
+                                 {source.table})
+                          .toLongLong();
     }
     return ++source.last;
 }

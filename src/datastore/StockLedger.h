@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QStringBuilder>
 
 namespace storeroom {
 
@@ -127,7 +128,10 @@ private:
     // goes first, so every read sees it.
     Database &direct();
 
-    static QString cacheKey(const Position &pos) { return pos.dept + QChar(0x1f) + pos.goods + QChar(0x1f) + pos.unit; }
+    static QString cacheKey(const Position &pos)
+    {
+        return pos.dept % QChar(0x1f) % pos.goods % QChar(0x1f) % pos.unit; // one allocation
+    }
     QString lotOrder() const;
     Lot lotOf(const Row &r) const;
 

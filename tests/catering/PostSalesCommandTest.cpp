@@ -102,7 +102,7 @@ TEST_P(PostSalesCommandTest, KilledRunsPostEachLineExactlyOnce)
         QProcess p;
         p.start(QStringLiteral(STOREROOM_ADMIN_PATH), args);
         ASSERT_TRUE(p.waitForStarted());
-        if (!p.waitForFinished(150 + int(rng() % 400))) {
+        if (!p.waitForFinished(20 + int(rng() % 150))) {
             p.kill();
             p.waitForFinished();
             ++killed;
