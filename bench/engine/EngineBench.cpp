@@ -267,58 +267,49 @@ void countFloorStatements(Database &db, const Ledger &l, const QString &name)
     figure(name, QStringLiteral("floor_statements_per_issue_20_lines"), log.stop(), "statements");
 }
 
-void run(Database &db, const QString &name, const Options &o)
-{
-    build(db, o);
-    if (o.big) prefill(db);
-    StockEngine engine(db);
-    const double lines = double(o.bills) * kLines;
-    QElapsedTimer t;
-    t.start();
-    for (int b = 0; b < o.bills; ++b) engine.auditInStockBill(QStringLiteral("R%1").arg(b, 5, 10, QLatin1Char('0')), QStringLiteral("admin"));
-    const double receipts = seconds(t);
-    figure(name, QStringLiteral("audit_receipt_lines"), lines / receipts, "lines/s");
-    t.restart();
-    for (int b = 0; b < o.bills; ++b) engine.auditStockOutBill(QStringLiteral("I%1").arg(b, 5, 10, QLatin1Char('0')), QStringLiteral("admin"));
-    const double issues = seconds(t);
-    figure(name, QStringLiteral("audit_issue_lines"), lines / issues, "lines/s");
-    // The first closing has no closed month before it; reopened and closed again for a second run.
-    int closings = 0;
-    const double firstClosing = bestSeconds(2, [&] {
-        if (closings++ > 0) engine.unMonthFoot(QStringLiteral("202001"), QStringLiteral("admin"));
-        engine.monthFoot(QStringLiteral("202001"), true, QStringLiteral("admin"));
-    });
-    figure(name, QStringLiteral("month_closing"), firstClosing, "s");
-    // The next month starts from this one's balances, whatever the history.
-    t.restart();
-    engine.monthFoot(QStringLiteral("202002"), true, QStringLiteral("admin"));
-    figure(name, QStringLiteral("month_closing_next"), seconds(t), "s");
-    RowSet stock;
-    const double now = bestSeconds(5, [&] { stock = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 2, 28), {}, true); });
-    figure(name, QStringLiteral("query_stock"), now * 1000, "ms");
-    figure(name, QStringLiteral("query_stock_positions"), stock.size(), "rows");
-    const double past = bestSeconds(5, [&] { engine.queryStock(QDate(2020, 1, 1), QDate(2020, 1, 24), {}, true); });
-    figure(name, QStringLiteral("query_stock_past_date"), past * 1000, "ms");
-    const double summary = bestSeconds(5, [&] { engine.goodsInoutSum(QDate(2020, 1, 1), QDate(2020, 1, 31), {}, false); });
-    figure(name, QStringLiteral("query_period_summary"), summary * 1000, "ms");
-    const QStringList problems = engine.invariantViolations();
-    if (!problems.isEmpty()) out << name << ".invariant_violations " << problems.size() << " rows" << Qt::endl;
-    const Ledger sample = db.isPostgres() ? countEngineStatements(db, engine, name) : Ledger();
+struct AuditTimes {
+    double receipts = 0, issues = 0;
+    void keepBest(const AuditTimes &t)
+    {
+        if (receipts == 0 || t.receipts < receipts) receipts = t.receipts;
+        if (issues == 0 || t.issues < issues) issues = t.issues;
+    }
+};
 
-    // Floor: the rows the engine wrote, written again without any logic.
+AuditTimes auditEveryBill(StockEngine &engine, int bills)
+{
+    AuditTimes t;
+    QElapsedTimer timer;
+    timer.start();
+    for (int b = 0; b < bills; ++b) engine.auditInStockBill(QStringLiteral("R%1").arg(b, 5, 10, QLatin1Char('0')), QStringLiteral("admin"));
+    t.receipts = seconds(timer);
+    timer.restart();
+    for (int b = 0; b < bills; ++b) engine.auditStockOutBill(QStringLiteral("I%1").arg(b, 5, 10, QLatin1Char('0')), QStringLiteral("admin"));
+    t.issues = seconds(timer);
+    return t;
+}
+
+void deleteRowsOf(Database &db, const QString &kinds)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("delete from GoodsLotUse where gdsinno in (select gdsinno from GoodsInout where %1)").arg(kinds));
+    db.exec(QStringLiteral("delete from GoodsStock where gdsinno in (select gdsinno from GoodsInout where %1)").arg(kinds));
+    db.exec(QStringLiteral("delete from GoodsInout where %1").arg(kinds));
+    tx.commit();
+}
+
+// Floor: the rows the engine wrote, written again without any logic. The
+// engine's rows are taken out first; the floor's stay.
+AuditTimes replayOnFloor(Database &db)
+{
     Ledger l;
     l.moves = db.select(QStringLiteral("select * from GoodsInout where billkind <> 'Old' order by gdsinno"));
     l.lots = db.select(QStringLiteral("select * from GoodsStock where gdsinno in (select gdsinno from GoodsInout where billkind <> 'Old')"));
     l.uses = db.select(QStringLiteral("select * from GoodsLotUse order by useno"));
-    {
-        Transaction tx(db);
-        db.exec(QStringLiteral("delete from GoodsLotUse"));
-        db.exec(QStringLiteral("delete from GoodsStock where gdsinno in (select gdsinno from GoodsInout where billkind <> 'Old')"));
-        db.exec(QStringLiteral("delete from GoodsInout where billkind <> 'Old'"));
-        tx.commit();
-    }
+    deleteRowsOf(db, QStringLiteral("billkind <> 'Old'"));
+    AuditTimes t;
     // Lot numbers of the floor's issues refer to its own receipt lots.
-    const double floorReceipts = floorSeconds(db, l, QStringLiteral("R"));
+    t.receipts = floorSeconds(db, l, QStringLiteral("R"));
     QHash<qlonglong, qlonglong> lotMap;
     {
         const RowSet fresh = db.select(QStringLiteral("select s.stkno, g.pBillNo, g.pitemno from GoodsStock s join GoodsInout g on g.gdsinno = s.gdsinno where g.billkind = 'Floor'"));
@@ -338,11 +329,70 @@ void run(Database &db, const QString &name, const Options &o)
         remapped << Row(index, v);
     }
     l.uses.rows = remapped;
-    const double floorIssues = floorSeconds(db, l, QStringLiteral("I"));
-    figure(name, QStringLiteral("floor_receipt_lines"), lines / floorReceipts, "lines/s");
-    figure(name, QStringLiteral("floor_issue_lines"), lines / floorIssues, "lines/s");
-    figure(name, QStringLiteral("receipt_engine_vs_floor"), receipts / floorReceipts, "x");
-    figure(name, QStringLiteral("issue_engine_vs_floor"), issues / floorIssues, "x");
+    t.issues = floorSeconds(db, l, QStringLiteral("I"));
+    return t;
+}
+
+// Back to unaudited bills and no movements since the history.
+void resetAudits(Database &db)
+{
+    deleteRowsOf(db, QStringLiteral("billkind <> 'Old'"));
+    {
+        Transaction tx(db);
+        db.exec(QStringLiteral("update StockIn set bTrans = 0, Transfer = null"));
+        db.exec(QStringLiteral("update StockOut set bTrans = 0, Transfer = null, GoodsQty = 0, GoodsAmt = 0"));
+        db.exec(QStringLiteral("update StockOutDtl set Price = 0, Amount = 0"));
+        tx.commit();
+    }
+    // Dead rows cleared now rather than by autovacuum during the next run.
+    if (db.isPostgres()) db.exec(QStringLiteral("vacuum analyze"));
+}
+
+void run(Database &db, const QString &name, const Options &o)
+{
+    build(db, o);
+    if (o.big) prefill(db);
+    StockEngine engine(db);
+    const double lines = double(o.bills) * kLines;
+    // Engine and floor take turns, twice, and each keeps its better run: the
+    // disk's flush latency drifts over minutes on a shared machine, and a
+    // floor timed long after the engine compared different disks.
+    AuditTimes engineBest, floorBest;
+    engineBest.keepBest(auditEveryBill(engine, o.bills));
+    floorBest.keepBest(replayOnFloor(db));
+    resetAudits(db);
+    engineBest.keepBest(auditEveryBill(engine, o.bills));
+    figure(name, QStringLiteral("audit_receipt_lines"), lines / engineBest.receipts, "lines/s");
+    figure(name, QStringLiteral("audit_issue_lines"), lines / engineBest.issues, "lines/s");
+    // The first closing has no closed month before it; reopened and closed again for a second run.
+    int closings = 0;
+    const double firstClosing = bestSeconds(2, [&] {
+        if (closings++ > 0) engine.unMonthFoot(QStringLiteral("202001"), QStringLiteral("admin"));
+        engine.monthFoot(QStringLiteral("202001"), true, QStringLiteral("admin"));
+    });
+    figure(name, QStringLiteral("month_closing"), firstClosing, "s");
+    // The next month starts from this one's balances, whatever the history.
+    QElapsedTimer t;
+    t.start();
+    engine.monthFoot(QStringLiteral("202002"), true, QStringLiteral("admin"));
+    figure(name, QStringLiteral("month_closing_next"), seconds(t), "s");
+    RowSet stock;
+    const double now = bestSeconds(5, [&] { stock = engine.queryStock(QDate(2020, 1, 1), QDate(2020, 2, 28), {}, true); });
+    figure(name, QStringLiteral("query_stock"), now * 1000, "ms");
+    figure(name, QStringLiteral("query_stock_positions"), stock.size(), "rows");
+    const double past = bestSeconds(5, [&] { engine.queryStock(QDate(2020, 1, 1), QDate(2020, 1, 24), {}, true); });
+    figure(name, QStringLiteral("query_stock_past_date"), past * 1000, "ms");
+    const double summary = bestSeconds(5, [&] { engine.goodsInoutSum(QDate(2020, 1, 1), QDate(2020, 1, 31), {}, false); });
+    figure(name, QStringLiteral("query_period_summary"), summary * 1000, "ms");
+    const QStringList problems = engine.invariantViolations();
+    if (!problems.isEmpty()) out << name << ".invariant_violations " << problems.size() << " rows" << Qt::endl;
+    const Ledger sample = db.isPostgres() ? countEngineStatements(db, engine, name) : Ledger();
+
+    floorBest.keepBest(replayOnFloor(db));
+    figure(name, QStringLiteral("floor_receipt_lines"), lines / floorBest.receipts, "lines/s");
+    figure(name, QStringLiteral("floor_issue_lines"), lines / floorBest.issues, "lines/s");
+    figure(name, QStringLiteral("receipt_engine_vs_floor"), engineBest.receipts / floorBest.receipts, "x");
+    figure(name, QStringLiteral("issue_engine_vs_floor"), engineBest.issues / floorBest.issues, "x");
     countFloorStatements(db, sample, name);
 }
 

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "SqlResults.h"
+#include "PostgresStatements.h"
 #include "SqliteStatements.h"
 
 #include <QAtomicInteger>
@@ -16,6 +17,34 @@ namespace {
 
 QAtomicInteger<int> connectionCounter;
 
+// "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: every movement binds
+// its date, and Qt's format parser cost more than the insert.
+QString storedDateTimeText(const QDateTime &dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    char16_t text[23];
+    const auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    text[4] = u'-';
+    put(5, d.month(), 2);
+    text[7] = u'-';
+    put(8, d.day(), 2);
+    text[10] = u' ';
+    put(11, t.hour(), 2);
+    text[13] = u':';
+    put(14, t.minute(), 2);
+    text[16] = u':';
+    put(17, t.second(), 2);
+    text[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
+}
+
 // Values are bound in one canonical form on both backends: flags as 0/1,
 // decimals and date-times as text, so that stored dates compare as text in
 // SQLite and PostgreSQL parses them into its own types.
@@ -27,9 +56,9 @@ QVariant bindable(const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     case QMetaType::QDate:
-        return value.toDate().startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return storedDateTimeText(value.toDate().startOfDay());
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return storedDateTimeText(value.toDateTime());
     default:
         return value;
     }
@@ -153,6 +182,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
         throw DbError(sqlErrorText(db->db_.lastError()));
     if (postgres) {
         db->execRaw(QStringLiteral("set client_min_messages to warning"));
+        db->attachPostgres();
     } else {
         db->execRaw(QStringLiteral("pragma journal_mode=wal"));
         db->execRaw(QStringLiteral("pragma synchronous=normal"));
@@ -168,6 +198,13 @@ void Database::attachSqlite()
     sqlite_ = std::make_unique<SqliteStatements>(handle);
 }
 
+void Database::attachPostgres()
+{
+    pg_conn *handle = PostgresStatements::handleOf(db_);
+    if (!handle) throw DbError(QStringLiteral("PostgreSQL驱动没有提供数据库连接句柄"));
+    postgres_ = std::make_unique<PostgresStatements>(handle);
+}
+
 QVariantList Database::bound(const QVariantList &params)
 {
     QVariantList out;
@@ -180,6 +217,7 @@ Database::~Database()
 {
     statements_.clear();
     sqlite_.reset();
+    postgres_.reset();
     if (db_.isOpen()) {
         if (depth_ > 0) {
             QSqlQuery q(db_);
@@ -200,6 +238,7 @@ void Database::close()
 {
     statements_.clear();
     sqlite_.reset();
+    postgres_.reset();
     depth_ = 0;
     db_.close();
 }
@@ -208,7 +247,10 @@ void Database::reopen()
 {
     close();
     if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
-    if (!isPostgres()) {
+    if (isPostgres()) {
+        execRaw(QStringLiteral("set client_min_messages to warning"));
+        attachPostgres();
+    } else {
         execRaw(QStringLiteral("pragma synchronous=normal"));
         attachSqlite();
     }
@@ -253,6 +295,10 @@ RowSet Database::select(const QString &sql, const QVariantList &params)
         requireOpen(sql);
         return sqlite_->select(sql, bound(params));
     }
+    if (postgres_ && !params.isEmpty()) {
+        requireOpen(sql);
+        return postgres_->select(sql, bound(params));
+    }
     if (params.isEmpty()) {
         QSqlQuery query(db_);
         query.setForwardOnly(true);
@@ -282,6 +328,10 @@ int Database::exec(const QString &sql, const QVariantList &params)
     if (sqlite_) {
         requireOpen(sql);
         return sqlite_->exec(sql, bound(params));
+    }
+    if (postgres_ && !params.isEmpty()) {
+        requireOpen(sql);
+        return postgres_->exec(sql, bound(params));
     }
     if (params.isEmpty()) {
         QSqlQuery query(db_);

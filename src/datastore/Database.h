@@ -119,6 +119,7 @@ private:
     void run(QSqlQuery &query, const QString &sql, const QVariantList &params);
     void requireOpen(const QString &sql) const;
     void attachSqlite();
+    void attachPostgres();
     static QVariantList bound(const QVariantList &params);
     void begin();
     void commit();
@@ -131,7 +132,8 @@ private:
     QSqlDatabase db_;
     int depth_ = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
-    std::unique_ptr<class SqliteStatements> sqlite_; // SQLite only
+    std::unique_ptr<class SqliteStatements> sqlite_;     // SQLite only
+    std::unique_ptr<class PostgresStatements> postgres_; // PostgreSQL only
 };
 
 // A transaction scope: the outermost one begins and commits the database

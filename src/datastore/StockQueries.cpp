@@ -2,6 +2,8 @@
 #include "StockJournal.h"
 #include "StockRows.h"
 
+#include <algorithm>
+
 namespace storeroom {
 
 namespace {
@@ -76,21 +78,35 @@ RowSet StockEngine::queryStock(const QDate &from, const QDate &to, const StockFi
     RowSetBuilder out({QStringLiteral("Deptid"), QStringLiteral("DeptName"), QStringLiteral("Goodsid"),
                        QStringLiteral("GoodsName"), QStringLiteral("Specs"), QStringLiteral("Pdcaddr"),
                        QStringLiteral("Unit"), QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Amount")});
-    QHash<QString, Row> goods;
+    // Goods sorted as the positions sort their goods within a department:
+    // one forward walk per department finds every name, where a hash
+    // look-up per position cost a seventh of the query.
+    QVector<std::pair<QString, Row>> goods;
     for (const Row &r : db_.select(QStringLiteral("select Goodsid, CName, Specs, Pdcaddr from Goods")))
-        goods.insert(r.text(QStringLiteral("Goodsid")), r);
+        goods.append({r.text(QStringLiteral("Goodsid")), r});
+    std::sort(goods.begin(), goods.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
     QHash<QString, QString> depts;
     for (const Row &r : db_.select(QStringLiteral("select DepartId, CName from Depart")))
         depts.insert(r.text(QStringLiteral("DepartId")), r.text(QStringLiteral("CName")));
+    const QString *dept = nullptr;
+    QString deptName;
+    auto next = goods.cbegin();
+    const Row none;
     for (auto it = balances.begin(); it != balances.end(); ++it) {
         const Decimal qty = it.value().qcQty;
         const Decimal amount = it.value().qcAmount;
         if (hideZero && qty.isZero()) continue;
         if (qty.isZero() && amount.isZero()) continue;
-        // By position, not by name: a name look-up lower-cases its argument each time.
-        const Row g = goods.value(it.key().goods);
-        out.add({it.key().dept, depts.value(it.key().dept), it.key().goods, g.value(1), g.value(2), g.value(3),
-                 it.key().unit, qty.toVariant(), priceOf(amount, qty, s.priceDecimals), amount.toVariant()});
+        const PositionKey &key = it.key();
+        if (!dept || *dept != key.dept) {
+            dept = &key.dept;
+            deptName = depts.value(key.dept);
+            next = goods.cbegin();
+        }
+        while (next != goods.cend() && next->first.compare(key.goods) < 0) ++next;
+        const Row &g = next != goods.cend() && next->first == key.goods ? next->second : none;
+        out.add({key.dept, deptName, key.goods, g.value(1), g.value(2), g.value(3), key.unit, qty.toVariant(),
+                 priceOf(amount, qty, s.priceDecimals), amount.toVariant()});
     }
     tx.commit();
     return out.take();

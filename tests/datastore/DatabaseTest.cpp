@@ -33,6 +33,22 @@ TEST_P(DatabaseTest, BindsValuesVerbatimAndReadsThemBack)
     EXPECT_EQ(n, 1);
 }
 
+TEST_P(DatabaseTest, DatesAreBoundInTheStoredForm)
+{
+    TestDb t(backend(), TestDb::Content::Empty);
+    const QVariant cases[] = {
+        QDateTime(QDate(2020, 5, 1), QTime(23, 59, 58, 7)),
+        QDateTime(QDate(2024, 12, 31), QTime(0, 0)),
+        QDateTime(QDate(999, 1, 2), QTime(8, 5, 3, 120)),
+        QDate(2021, 2, 28),
+    };
+    for (const QVariant &v : cases) {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        EXPECT_EQ(t->scalar(QStringLiteral("select cast(? as varchar(30))"), {v}).toString(),
+                  dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
+}
+
 TEST_P(DatabaseTest, NestedTransactionsRollBackOnlyTheirOwnLevel)
 {
     TestDb t(backend(), TestDb::Content::Empty);
