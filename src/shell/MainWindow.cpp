@@ -527,12 +527,18 @@ QMdiSubWindow *TfmMain::addModuleWindow(QWidget *form)
     QMdiSubWindow *window = mdiArea_->addSubWindow(form);
     const quintptr handle = formHandle(form);
     connect(form, &QObject::destroyed, this, [this, handle] { postMainEvent(this, WM_CHILDDESTROY, handle); });
-    // The MDI area may still be the hidden page of the stack, so size by the stack.
-    const QSize area = stack_->size();
-    window->setGeometry(0, 0, qMax(200, area.width() - 4), qMax(150, area.height() - 4));
     AddWindowTab(form);
-    if (theme_.BMaxForm) window->showMaximized();
-    else window->show();
+    if (theme_.BMaxForm) {
+        window->showMaximized();
+    } else {
+        window->show();
+        // Sized once shown: sized before, it came out a little taller than
+        // the area, whose scroll bars then covered its totals row. The area
+        // may still be the hidden page of the stack, so size by the stack.
+        const int frame = mdiArea_->frameWidth();
+        const QSize area = stack_->size() - QSize(2 * frame, 2 * frame);
+        window->setGeometry(0, 0, qMax(200, area.width()), qMax(150, area.height()));
+    }
     return window;
 }
 

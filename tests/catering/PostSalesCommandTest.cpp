@@ -90,7 +90,8 @@ TEST_P(PostSalesCommandTest, KilledRunsPostEachLineExactlyOnce)
 {
     PosFixture f(backend());
     menuAndStock(f);
-    const int lines = 120;
+    // Enough lines that a run outlasts the first deadlines even on a fast machine.
+    const int lines = 600;
     for (int i = 1; i <= lines; ++i)
         f.sell(i, QStringLiteral("F%1").arg(i % 7), i % 2 ? QStringLiteral("M2") : QStringLiteral("M1"), 1, QDate(2020, 3, 5));
     const QStringList args = accountArgs(f, QStringLiteral("admin")) +
@@ -118,7 +119,7 @@ TEST_P(PostSalesCommandTest, KilledRunsPostEachLineExactlyOnce)
         EXPECT_EQ(f.soldLine(i).text(QStringLiteral("rs_do_desc")), SalesPosting::postedText());
         EXPECT_EQ(f.movementsOf(i), i % 2 ? 1 : 2);
     }
-    EXPECT_EQ(f.stock().stockQty(QStringLiteral("02"), QStringLiteral("B")), Decimal::fromDouble(1000 - 60 * 0.5));
+    EXPECT_EQ(f.stock().stockQty(QStringLiteral("02"), QStringLiteral("B")), Decimal::fromDouble(1000 - lines / 2 * 0.5));
     EXPECT_EQ(f.stock().engine().invariantViolations(), QStringList());
 }
 
