@@ -209,7 +209,6 @@ QVariantList Database::bound(const QVariantList &params)
 
 Database::~Database()
 {
-    statements_.clear();
     sqlite_.reset();
     postgres_.reset();
     if (db_.isOpen()) {
@@ -230,7 +229,6 @@ bool Database::isOpen() const
 
 void Database::close()
 {
-    statements_.clear();
     sqlite_.reset();
     postgres_.reset();
     depth_ = 0;
@@ -250,33 +248,16 @@ void Database::reopen()
     }
 }
 
-QSqlQuery &Database::prepared(const QString &sql)
-{
-    auto it = statements_.find(sql);
-    if (it != statements_.end()) return **it;
-    auto query = std::make_shared<QSqlQuery>(db_);
-    query->setForwardOnly(true);
-    if (!query->prepare(sql)) throw DbError(sqlErrorText(query->lastError()), sql);
-    statements_.insert(sql, query);
-    return *query;
-}
-
 void Database::requireOpen(const QString &sql) const
 {
     if (!db_.isOpen()) throw DbError(QStringLiteral("数据库连接已断开"), sql);
 }
 
-void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &params)
+// Statements without parameters on PostgreSQL go through Qt's driver in one
+// round trip; every other statement takes the native path.
+void Database::runUnprepared(QSqlQuery &query, const QString &sql)
 {
-    requireOpen(sql);
-    bool ok;
-    if (params.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindable(params[i]));
-        ok = query.exec();
-    }
-    if (!ok) {
+    if (!query.exec(sql)) {
         const QString message = sqlErrorText(query.lastError());
         query.finish();
         throw DbError(message, sql);
@@ -285,22 +266,12 @@ void Database::run(QSqlQuery &query, const QString &sql, const QVariantList &par
 
 RowSet Database::select(const QString &sql, const QVariantList &params)
 {
-    if (sqlite_) {
-        requireOpen(sql);
-        return sqlite_->select(sql, bound(params));
-    }
-    if (postgres_ && !params.isEmpty()) {
-        requireOpen(sql);
-        return postgres_->select(sql, bound(params));
-    }
-    if (params.isEmpty()) {
-        QSqlQuery query(db_);
-        query.setForwardOnly(true);
-        run(query, sql, params);
-        return readRows(query);
-    }
-    QSqlQuery &query = prepared(sql);
-    run(query, sql, params);
+    requireOpen(sql);
+    if (sqlite_) return sqlite_->select(sql, bound(params));
+    if (!params.isEmpty()) return postgres_->select(sql, bound(params));
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    runUnprepared(query, sql);
     return readRows(query);
 }
 
@@ -319,24 +290,12 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
 
 int Database::exec(const QString &sql, const QVariantList &params)
 {
-    if (sqlite_) {
-        requireOpen(sql);
-        return sqlite_->exec(sql, bound(params));
-    }
-    if (postgres_ && !params.isEmpty()) {
-        requireOpen(sql);
-        return postgres_->exec(sql, bound(params));
-    }
-    if (params.isEmpty()) {
-        QSqlQuery query(db_);
-        run(query, sql, params);
-        return query.numRowsAffected();
-    }
-    QSqlQuery &query = prepared(sql);
-    run(query, sql, params);
-    const int affected = query.numRowsAffected();
-    query.finish();
-    return affected;
+    requireOpen(sql);
+    if (sqlite_) return sqlite_->exec(sql, bound(params));
+    if (!params.isEmpty()) return postgres_->exec(sql, bound(params));
+    QSqlQuery query(db_);
+    runUnprepared(query, sql);
+    return query.numRowsAffected();
 }
 
 qlonglong Database::insert(const QString &sql, const QVariantList &params, const QString &keyColumn)

@@ -115,8 +115,7 @@ public:
 private:
     friend class Transaction;
     explicit Database(const ConnectionSettings &settings);
-    QSqlQuery &prepared(const QString &sql);
-    void run(QSqlQuery &query, const QString &sql, const QVariantList &params);
+    void runUnprepared(QSqlQuery &query, const QString &sql);
     void requireOpen(const QString &sql) const;
     void attachSqlite();
     void attachPostgres();
@@ -131,7 +130,6 @@ private:
     QString name_;
     QSqlDatabase db_;
     int depth_ = 0;
-    QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
     std::unique_ptr<class SqliteStatements> sqlite_;     // SQLite only
     std::unique_ptr<class PostgresStatements> postgres_; // PostgreSQL only
 };

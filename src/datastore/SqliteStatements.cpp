@@ -143,8 +143,7 @@ void SqliteStatements::fail(sqlite3_stmt *stmt, bool keep, const QString &sql)
 
 RowSet SqliteStatements::select(const QString &sql, const QVariantList &params)
 {
-    const bool keep = true;
-    sqlite3_stmt *stmt = statement(sql, keep);
+    sqlite3_stmt *stmt = statement(sql, true);
     bind(stmt, sql, params);
     // Columns are read after the first step: a schema change since the
     // statement was kept makes SQLite prepare it again there ("select *").
@@ -162,7 +161,7 @@ RowSet SqliteStatements::select(const QString &sql, const QVariantList &params)
         for (int i = 0; i < count; ++i) values[i] = columnValue(stmt, i);
         result.rows.append(Row(columns, std::move(values)));
     }
-    if (step != SQLITE_DONE) fail(stmt, keep, sql);
+    if (step != SQLITE_DONE) fail(stmt, true, sql);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return result;
