@@ -179,10 +179,18 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
         db->attachPostgres();
     } else {
         db->execRaw(QStringLiteral("pragma journal_mode=wal"));
-        db->execRaw(QStringLiteral("pragma synchronous=normal"));
-        db->attachSqlite();
+        db->configureSqlite();
     }
     return db;
+}
+
+void Database::configureSqlite()
+{
+    execRaw(QStringLiteral("pragma synchronous=normal"));
+    // Statement journals (every statement that writes many rows keeps one)
+    // stay in memory instead of spilling to a temporary file past 64 KiB.
+    execRaw(QStringLiteral("pragma temp_store=memory"));
+    attachSqlite();
 }
 
 void Database::attachSqlite()
@@ -243,8 +251,7 @@ void Database::reopen()
         execRaw(QStringLiteral("set client_min_messages to warning"));
         attachPostgres();
     } else {
-        execRaw(QStringLiteral("pragma synchronous=normal"));
-        attachSqlite();
+        configureSqlite();
     }
 }
 

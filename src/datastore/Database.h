@@ -117,6 +117,7 @@ private:
     explicit Database(const ConnectionSettings &settings);
     void runUnprepared(QSqlQuery &query, const QString &sql);
     void requireOpen(const QString &sql) const;
+    void configureSqlite();
     void attachSqlite();
     void attachPostgres();
     static QVariantList bound(const QVariantList &params);
