@@ -311,7 +311,10 @@ bool TFmAccountMgr::checkFields()
         return false;
     }
     if (isPostgres(set.driver)) {
-        if (set.checkMode && set.logonName.isEmpty()) MsgErrBox(QStringLiteral("请输入登录用户名!"));
+        if (set.checkMode && set.logonName.isEmpty()) {
+            MsgErrBox(QStringLiteral("请输入登录用户名!"));
+            return false;
+        }
         if (set.server.isEmpty()) {
             MsgErrBox(QStringLiteral("请输入服务器名称!"));
             return false;
@@ -327,6 +330,7 @@ bool TFmAccountMgr::checkFields()
 void TFmAccountMgr::save(bool demo)
 {
     if (editMode_) {
+        if (!checkFields()) return;
         AccountSet set = AccountFile().read(EdName->text().trimmed());
         const AccountSet typed = gather();
         set.server = typed.server;

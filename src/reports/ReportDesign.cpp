@@ -24,11 +24,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -55,6 +57,45 @@ QString bandCaption(ReportBand::Kind kind)
     case ReportBand::Kind::Table: return QStringLiteral("表格(按列自动排列)");
     }
     return {};
+}
+
+using Kind = ReportBand::Kind;
+
+// Where a band prints, top to bottom: the designer keeps bands in this order.
+int printOrder(Kind kind)
+{
+    switch (kind) {
+    case Kind::Title: return 0;
+    case Kind::PageHeader: return 1;
+    case Kind::Master: return 2;
+    case Kind::ColumnHeader: return 3;
+    case Kind::GroupHeader: return 4;
+    case Kind::Detail:
+    case Kind::Table: return 5;
+    case Kind::GroupFooter: return 6;
+    case Kind::Summary: return 7;
+    case Kind::PageFooter: return 8;
+    }
+    return 5;
+}
+
+bool isDataBand(Kind kind)
+{
+    return kind == Kind::Master || kind == Kind::ColumnHeader || kind == Kind::Detail || kind == Kind::GroupHeader
+           || kind == Kind::GroupFooter || kind == Kind::Table;
+}
+
+bool isGroupBand(Kind kind)
+{
+    return kind == Kind::GroupHeader || kind == Kind::GroupFooter;
+}
+
+// The renderer prints the first band of a kind only: once per report, or
+// once per data set for the bands around a detail.
+bool printsOncePerReport(Kind kind)
+{
+    return kind == Kind::Title || kind == Kind::PageHeader || kind == Kind::Master || kind == Kind::Summary
+           || kind == Kind::PageFooter;
 }
 
 double mm01(double v)
@@ -323,6 +364,17 @@ void TFmReportDesign::buildDesigner()
     bar->addSeparator();
     act(QStringLiteral("增加文本(&T)"), &TFmReportDesign::addTextCell, QKeySequence(Qt::Key_Insert));
     act(QStringLiteral("删除单元"), &TFmReportDesign::deleteCell, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    auto *bands = new QMenu(this);
+    for (Kind kind : {Kind::Title, Kind::PageHeader, Kind::Master, Kind::ColumnHeader, Kind::GroupHeader, Kind::Detail,
+                      Kind::Table, Kind::GroupFooter, Kind::Summary, Kind::PageFooter})
+        connect(bands->addAction(bandCaption(kind)), &QAction::triggered, this, [this, kind] { addBand(kind); });
+    auto *addBandButton = new QToolButton(bar);
+    addBandButton->setObjectName(QStringLiteral("BtnAddBand"));
+    addBandButton->setText(QStringLiteral("增加区域(&B)"));
+    addBandButton->setMenu(bands);
+    addBandButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(addBandButton);
+    act(QStringLiteral("删除区域"), &TFmReportDesign::deleteBand);
     act(QStringLiteral("预览(&V)"), &TFmReportDesign::previewReport, QKeySequence(Qt::Key_F5));
     bar->addSeparator();
     act(QStringLiteral("关闭(&X)"), &TFmReportDesign::reject);
@@ -371,6 +423,11 @@ void TFmReportDesign::buildDesigner()
     EdFormat->setPlaceholderText(QStringLiteral("如 0.00、#,##0.00、yyyy-MM-dd"));
     ChkBold = new QCheckBox(QStringLiteral("粗体"), side);
     ChkFrame = new QCheckBox(QStringLiteral("边框"), side);
+    CbBandData = new QComboBox(side);
+    CbBandData->setObjectName(QStringLiteral("CbBandData"));
+    EdGroup = new QLineEdit(side);
+    EdGroup->setObjectName(QStringLiteral("EdGroup"));
+    EdGroup->setPlaceholderText(QStringLiteral("该字段的值变化时开始新的一组"));
     form->addRow(QStringLiteral("内容"), EdText);
     form->addRow(QStringLiteral("左(X)"), SpX);
     form->addRow(QStringLiteral("上(Y)"), SpY);
@@ -381,6 +438,8 @@ void TFmReportDesign::buildDesigner()
     form->addRow(QStringLiteral("格式"), EdFormat);
     form->addRow(ChkBold, ChkFrame);
     form->addRow(QStringLiteral("区域高度"), SpBandHeight);
+    form->addRow(QStringLiteral("区域数据集"), CbBandData);
+    form->addRow(QStringLiteral("分组字段"), EdGroup);
     sideLayout->addLayout(form);
     LblPreview = new QLabel(side);
     LblPreview->setObjectName(QStringLiteral("LblPreview"));
@@ -393,10 +452,10 @@ void TFmReportDesign::buildDesigner()
     split->setSizes({220, 720, 320});
     layout->addWidget(split, 1);
 
-    for (QLineEdit *e : {EdText, EdFormat}) connect(e, &QLineEdit::editingFinished, this, &TFmReportDesign::applyProperties);
+    for (QLineEdit *e : {EdText, EdFormat, EdGroup}) connect(e, &QLineEdit::editingFinished, this, &TFmReportDesign::applyProperties);
     for (QDoubleSpinBox *s : {SpX, SpY, SpW, SpH, SpFont, SpBandHeight})
         connect(s, &QDoubleSpinBox::editingFinished, this, &TFmReportDesign::applyProperties);
-    connect(CbAlign, &QComboBox::activated, this, &TFmReportDesign::applyProperties);
+    for (QComboBox *c : {CbAlign, CbBandData}) connect(c, &QComboBox::activated, this, &TFmReportDesign::applyProperties);
     for (QCheckBox *c : {ChkBold, ChkFrame}) connect(c, &QCheckBox::clicked, this, &TFmReportDesign::applyProperties);
 }
 
@@ -414,6 +473,10 @@ void TFmReportDesign::runDesigner()
 void TFmReportDesign::fillFields()
 {
     TvFields->clear();
+    CbBandData->clear();
+    CbBandData->addItem(QString());
+    for (DataSet *d : std::as_const(dataSets_))
+        if (d) CbBandData->addItem(QStringLiteral("fr") + d->objectName());
     for (DataSet *d : std::as_const(dataSets_)) {
         if (!d) continue;
         const QString name = QStringLiteral("fr") + d->objectName();
@@ -507,9 +570,18 @@ void TFmReportDesign::showProperties()
     const ReportCell *cell = selected();
     for (QWidget *w : std::initializer_list<QWidget *>{EdText, SpX, SpY, SpW, SpH, SpFont, CbAlign, EdFormat, ChkBold, ChkFrame})
         w->setEnabled(cell != nullptr);
-    SpBandHeight->setEnabled(band_ >= 0);
-    LblBand->setText(band_ >= 0 ? QStringLiteral("区域：") + bandCaption(report_.bands[band_].kind) : QStringLiteral("请选择单元"));
-    if (band_ >= 0) SpBandHeight->setValue(report_.bands[band_].height);
+    const ReportBand *band = band_ >= 0 && band_ < report_.bands.size() ? &report_.bands[band_] : nullptr;
+    SpBandHeight->setEnabled(band);
+    CbBandData->setEnabled(band && isDataBand(band->kind));
+    EdGroup->setEnabled(band && isGroupBand(band->kind));
+    LblBand->setText(band ? QStringLiteral("区域：") + bandCaption(band->kind) : QStringLiteral("请选择单元"));
+    if (band) {
+        SpBandHeight->setValue(band->height);
+        // A data set the window was not handed still shows, so it is not lost by looking.
+        if (CbBandData->findText(band->dataSet) < 0) CbBandData->addItem(band->dataSet);
+        CbBandData->setCurrentIndex(CbBandData->findText(band->dataSet));
+        EdGroup->setText(band->group);
+    }
     if (!cell) return;
     EdText->setText(cell->text);
     SpX->setValue(cell->x);
@@ -528,7 +600,10 @@ void TFmReportDesign::applyProperties()
     if (showing_ || band_ < 0) return;
     const int b = band_, c = cell_;
     change(QStringLiteral("修改属性"), [&](ReportTemplate &t) {
-        t.bands[b].height = mm01(SpBandHeight->value());
+        ReportBand &band = t.bands[b];
+        band.height = mm01(SpBandHeight->value());
+        if (isDataBand(band.kind)) band.dataSet = CbBandData->currentText();
+        if (isGroupBand(band.kind)) band.group = EdGroup->text().trimmed();
         if (c < 0 || c >= t.bands[b].cells.size()) return;
         ReportCell &cell = t.bands[b].cells[c];
         cell.text = EdText->text();
@@ -652,6 +727,49 @@ void TFmReportDesign::deleteCell()
     const int b = band_, c = cell_;
     cell_ = -1;
     change(QStringLiteral("删除单元"), [&](ReportTemplate &t) { t.bands[b].cells.removeAt(c); });
+}
+
+void TFmReportDesign::addBand(ReportBand::Kind kind)
+{
+    ReportBand band{kind, kind == Kind::Table ? 6.5 : 8, {}, {}, {}};
+    if (isDataBand(kind)) {
+        const QString selectedData = band_ >= 0 && band_ < report_.bands.size() ? report_.bands[band_].dataSet : QString();
+        band.dataSet = selectedData;
+        for (const DataSet *d : std::as_const(dataSets_))
+            if (band.dataSet.isEmpty() && d) band.dataSet = QStringLiteral("fr") + d->objectName();
+    }
+    for (const ReportBand &b : std::as_const(report_.bands)) {
+        if (b.kind != kind) continue;
+        if (printsOncePerReport(kind)) {
+            MsginfoBox(QStringLiteral("报表已有[%1]区域!").arg(bandCaption(kind)));
+            return;
+        }
+        if (b.dataSet.compare(band.dataSet, Qt::CaseInsensitive) == 0) {
+            MsginfoBox(QStringLiteral("数据集[%1]已有[%2]区域!").arg(band.dataSet, bandCaption(kind)));
+            return;
+        }
+    }
+    int at = 0;
+    while (at < report_.bands.size() && printOrder(report_.bands[at].kind) <= printOrder(kind)) ++at;
+    change(QStringLiteral("增加区域"), [&](ReportTemplate &t) { t.bands.insert(at, band); });
+    selectBand(at);
+}
+
+void TFmReportDesign::deleteBand()
+{
+    if (band_ < 0 || band_ >= report_.bands.size()) {
+        MsginfoBox(QStringLiteral("请先选择一个区域!"));
+        return;
+    }
+    const ReportBand &band = report_.bands[band_];
+    if (!band.cells.isEmpty()
+        && MsgYesnoBox(QStringLiteral("删除区域[%1]及其中的%2个单元吗?").arg(bandCaption(band.kind)).arg(band.cells.size())) != MrYes)
+        return;
+    const int b = band_;
+    band_ = cell_ = -1;
+    change(QStringLiteral("删除区域"), [&](ReportTemplate &t) { t.bands.removeAt(b); });
+    rebuildScene();
+    showProperties();
 }
 
 void TFmReportDesign::undo()

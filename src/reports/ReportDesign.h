@@ -64,6 +64,10 @@ public:
     void redo();
     void addTextCell();
     void deleteCell();
+    // A band of the kind, placed where it prints (title first, page footer
+    // last); a data band takes the selected band's data set, else the first.
+    void addBand(ReportBand::Kind kind);
+    void deleteBand();
     void previewReport();
     // Puts "[name]" into the selected cell's text (a field or a variable).
     void insertField(const QString &expression);
@@ -86,6 +90,9 @@ public:
     QComboBox *CbAlign = nullptr;
     QLineEdit *EdFormat = nullptr;
     QCheckBox *ChkBold = nullptr, *ChkFrame = nullptr;
+    // Properties of the selected band: its data set and, for group bands, the grouping field.
+    QComboBox *CbBandData = nullptr;
+    QLineEdit *EdGroup = nullptr;
     QTreeWidget *TvFields = nullptr;
     QGraphicsView *ViewPage = nullptr;
     QLabel *LblPreview = nullptr;

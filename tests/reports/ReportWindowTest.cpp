@@ -173,6 +173,71 @@ TEST_F(ReportWindowTest, DesignerChangesSaveAndReopenIdentical)
     EXPECT_EQ(reopened.bands[0].cells.last().text, QStringLiteral("岚帆大酒店"));
 }
 
+// Bands go where they print, only once where only the first would print,
+// and leave with their cells only when the designer agrees.
+TEST_F(ReportWindowTest, BandsAreAddedWhereTheyPrintAndRemovedOnlyWhenConfirmed)
+{
+    registerReportForms(FormRegistry::instance());
+    TestDb t(Backend::SQLite);
+    auto data = rows(t.db(), 3);
+    bool ran = false;
+    ui_->dialogs[QStringLiteral("frmSelRep")] = [](QObject *o) {
+        auto *c = static_cast<TfrmSelRep *>(o);
+        c->LvReport->setCurrentItem(c->LvReport->topLevelItem(0)); // a new report
+        c->ok();
+        return int(QDialog::Accepted);
+    };
+    ui_->dialogs[QStringLiteral("FmReportDesign")] = [&](QObject *o) {
+        auto *d = static_cast<TFmReportDesign *>(o);
+        ran = true;
+        auto kinds = [d] {
+            QStringList k;
+            for (const ReportBand &b : d->report().bands) k << ReportBand::kindName(b.kind);
+            return k.join(u' ');
+        };
+        EXPECT_EQ(kinds(), QStringLiteral("title table pageFooter"));
+        d->addBand(ReportBand::Kind::PageFooter);
+        EXPECT_EQ(ui_->lastMessage(), QStringLiteral("报表已有[页脚]区域!"));
+        d->addBand(ReportBand::Kind::Summary);
+        d->addBand(ReportBand::Kind::PageHeader);
+        EXPECT_EQ(kinds(), QStringLiteral("title pageHeader table summary pageFooter"));
+        EXPECT_EQ(d->selectedBand(), 1) << "the new band is the selected one";
+        EXPECT_FALSE(d->CbBandData->isEnabled()) << "a page header belongs to no data set";
+
+        // A group header takes the data set of the band selected before it.
+        d->selectBand(2);
+        d->addBand(ReportBand::Kind::GroupHeader);
+        EXPECT_EQ(kinds(), QStringLiteral("title pageHeader groupHeader table summary pageFooter"));
+        const int group = d->selectedBand();
+        EXPECT_EQ(d->report().bands[group].dataSet, QStringLiteral("frAdsMain"));
+        d->EdGroup->setText(QStringLiteral("Qty"));
+        emit d->EdGroup->editingFinished();
+        EXPECT_EQ(d->report().bands[group].group, QStringLiteral("Qty"));
+        d->addBand(ReportBand::Kind::GroupHeader);
+        EXPECT_EQ(ui_->lastMessage(), QStringLiteral("数据集[frAdsMain]已有[分组页眉]区域!"));
+
+        // The title holds two cells: deleting it asks; No keeps it, undo brings it back.
+        d->selectBand(0);
+        ui_->answers.enqueue(MrNo);
+        d->deleteBand();
+        EXPECT_EQ(kinds(), QStringLiteral("title pageHeader groupHeader table summary pageFooter"));
+        ui_->answers.enqueue(MrYes);
+        d->deleteBand();
+        EXPECT_EQ(kinds(), QStringLiteral("pageHeader groupHeader table summary pageFooter"));
+        d->undo();
+        EXPECT_EQ(d->report().bands[0].cells.size(), 2);
+        // An empty band goes without asking.
+        ui_->clear();
+        d->selectBand(1);
+        d->deleteBand();
+        EXPECT_TRUE(ui_->messages.isEmpty());
+        EXPECT_EQ(kinds(), QStringLiteral("title groupHeader table summary pageFooter"));
+        return 0;
+    };
+    FormServices::PrintDataSetReportDesign({data.get()}, QStringLiteral("FmStockIn"), QStringLiteral("物品入库"), QString(), {});
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(ReportWindowTest, LeavingAChangedDesignAsksAndKeepsItOnCancel)
 {
     TFmReportDesign d;
