@@ -427,7 +427,8 @@ int main(int argc, char **argv)
         }
         if (o.postgres)
             bench::withScratchPostgres(QStringLiteral("engine_bench"),
-                                       [&](Database &db) { run(db, QStringLiteral("postgres") + suffix, o); });
+                                       [&](Database &db) { run(db, QStringLiteral("postgres") + suffix, o); },
+                                       qEnvironmentVariableIsSet("STOREROOM_BENCH_KEEP"));
     } catch (const StoreroomError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;

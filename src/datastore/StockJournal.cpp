@@ -164,6 +164,18 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
     QHash<qlonglong, int> direction;
     for (const Row &k : db_.select(QStringLiteral("select Inoutid, idir from inoutkinds")))
         direction.insert(k.integer(QStringLiteral("Inoutid")), int(k.integer(QStringLiteral("idir"))));
+    // PostgreSQL grouped the open lots by hashing, whose numeric sums per
+    // position cost more than sorting them, or than walking ix_GoodsStock_open
+    // in position order as SQLite does (EXPLAIN ANALYZE, 20,000 lots in
+    // 10,000 positions: hash aggregate and sort 75 ms; sort and group
+    // aggregate 35 ms; index scan and group aggregate 21 ms). Off for this
+    // statement only.
+    const bool groupWithoutHashing = db_.isPostgres() && base && base->isLots();
+    QString hashAggregate;
+    if (groupWithoutHashing) {
+        hashAggregate = db_.scalar(QStringLiteral("select current_setting('enable_hashagg')")).toString();
+        db_.select(QStringLiteral("select set_config('enable_hashagg', 'off', true)"));
+    }
     const RowSet rows = db_.select(
         baseSql
             + QStringLiteral("select g.Deptid, g.Goodsid, g.Unit, g.inoutid, "
@@ -177,6 +189,8 @@ void StockJournal::addMovements(QMap<PositionKey, Balance> &out, const std::opti
                        narrowsPositionsOnly(extraWhere) ? QString() : QStringLiteral("join inoutkinds k on k.Inoutid = g.inoutid "),
                        join),
         all);
+    if (groupWithoutHashing)
+        db_.select(QStringLiteral("select set_config('enable_hashagg', ?, true)"), {hashAggregate});
     enum Column { DeptColumn, GoodsColumn, UnitColumn, KindColumn, BucketColumn, QtyColumn, AmountColumn };
     // Positions already met, for the rows of a position that come apart.
     QHash<PositionKey, Balance *> met;

@@ -31,16 +31,50 @@ StockLedger::Lot StockLedger::lotOf(const Row &r) const
 
 namespace {
 
-// "Goodsid in (?, ...)" over the distinct goods of the positions.
-QString goodsList(const QVector<Position> &positions, QVariantList &params)
+QStringList distinctGoods(const QVector<Position> &positions)
 {
-    QStringList seen;
-    for (const Position &p : positions) {
-        if (seen.contains(p.goods)) continue;
-        seen << p.goods;
-        params << p.goods;
+    QStringList goods;
+    for (const Position &p : positions)
+        if (!goods.contains(p.goods)) goods << p.goods;
+    return goods;
+}
+
+// A text[] literal, every element quoted, for binding as one parameter.
+QString postgresTextArray(const QStringList &items)
+{
+    QStringList quoted;
+    for (QString item : items) {
+        item.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        quoted << u'"' + item + u'"';
     }
-    return QStringList(seen.size(), QStringLiteral("?")).join(u',');
+    return u'{' + quoted.join(u',') + u'}';
+}
+
+// "select <columns> ... order by <order>" over the lots holding stock of
+// some goods in one store-room, `condition` (with its `conditionParams`)
+// narrowing them further. One probe of ix_GoodsStock_open (Deptid, Goodsid,
+// ...) per goods item. PostgreSQL is held to that by a lateral subquery
+// that "offset 0" keeps from being merged into a join: with statistics taken
+// while no lot was open, its planner scanned every open lot of the
+// store-room and filtered the goods (EXPLAIN ANALYZE: 6 ms instead of
+// 0.1 ms against a million old movements).
+RowSet selectOpenLotsOfGoods(Database &db, const QString &columns, const QString &dept, const QVector<Position> &positions,
+                             const QString &condition, const QVariantList &conditionParams, const QString &order)
+{
+    const QStringList goods = distinctGoods(positions);
+    if (db.isPostgres()) {
+        return db.select(QStringLiteral("select %1 from unnest(cast(? as text[])) k(id) cross join lateral "
+                                        "(select %1 from GoodsStock where Deptid = ? and Goodsid = k.id and Qty <> 0 and %2 offset 0) s "
+                                        "order by %3")
+                             .arg(columns, condition, order),
+                         QVariantList{postgresTextArray(goods), dept} + conditionParams);
+    }
+    QVariantList params{dept};
+    for (const QString &g : goods) params << g;
+    return db.select(QStringLiteral("select %1 from GoodsStock where Deptid = ? and Goodsid in (%2) and Qty <> 0 and %3 "
+                                    "order by %4")
+                         .arg(columns, QStringList(goods.size(), QStringLiteral("?")).join(u','), condition, order),
+                     params + conditionParams);
 }
 
 } // namespace
@@ -50,16 +84,9 @@ void StockLedger::preloadLots(const QString &dept, const QVector<Position> &posi
     cachedLots_.clear();
     cachedUpTo_ = upTo;
     if (positions.isEmpty() || !upTo.isValid()) return;
-    QVariantList params{dept, upTo};
-    const QString list = goodsList(positions, params);
-    // ix_GoodsStock_open (Deptid, Goodsid, Unit, FDate, stkno) where Qty <> 0:
-    // the lots holding stock only, whatever the history.
-    const RowSet rows = direct().select(
-        QStringLiteral("select stkno, Goodsid, Unit, Qty, Price, Amount from GoodsStock "
-                       "where Deptid = ? and Qty <> 0 and (Qty < 0 or FDate <= ?) and Goodsid in (%1) "
-                       "order by Goodsid, Unit, %2")
-            .arg(list, lotOrder()),
-        params);
+    const RowSet rows = selectOpenLotsOfGoods(direct(), QStringLiteral("stkno, Goodsid, Unit, FDate, Qty, Price, Amount"), dept,
+                                              positions, QStringLiteral("(Qty < 0 or FDate <= ?)"), {upTo},
+                                              QStringLiteral("Goodsid, Unit, ") + lotOrder());
     for (const Position &p : positions) cachedLots_[cacheKey(p)];
     for (const Row &r : rows) {
         const QString key = cacheKey(Position{dept, r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("Unit"))});
@@ -72,14 +99,10 @@ void StockLedger::preloadNegativeCheck(const QString &dept, const QVector<Positi
 {
     withoutNegative_.clear();
     if (positions.isEmpty()) return;
-    QVariantList params{dept};
-    const QString list = goodsList(positions, params);
     QSet<QString> negative;
-    // ix_GoodsStock_open again: a lot below zero is a lot with Qty <> 0.
-    for (const Row &r : direct().select(QStringLiteral("select distinct Goodsid, Unit from GoodsStock "
-                                                  "where Deptid = ? and Qty <> 0 and Qty < 0 and Goodsid in (%1)")
-                                       .arg(list),
-                                   params))
+    // A lot below zero is a lot with Qty <> 0 too.
+    for (const Row &r : selectOpenLotsOfGoods(direct(), QStringLiteral("distinct Goodsid, Unit"), dept, positions,
+                                              QStringLiteral("Qty < 0"), {}, QStringLiteral("Goodsid, Unit")))
         negative.insert(cacheKey(Position{dept, r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("Unit"))}));
     for (const Position &p : positions)
         if (!negative.contains(cacheKey(p))) withoutNegative_.insert(cacheKey(p));

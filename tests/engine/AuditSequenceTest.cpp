@@ -455,6 +455,28 @@ TEST_P(AuditSequenceTest, LinesWithoutUnitShareOnePosition)
     EXPECT_EQ(f.engine().invariantViolations(), QStringList());
 }
 
+// Goods codes travel to the server as one list; quotes, commas, braces and
+// backslashes in them must stay part of the code.
+TEST_P(AuditSequenceTest, GoodsCodesWithListCharactersIssueFromTheirOwnLots)
+{
+    TestDb t(backend());
+    StockFixture f(t.db());
+    const QStringList codes{QStringLiteral("Q\"1"), QStringLiteral("C,2"), QStringLiteral("{B3}"), QStringLiteral("S\\4"),
+                            QStringLiteral("P 5")};
+    QVector<BillLine> in, out;
+    for (const QString &code : codes) {
+        t->exec(QStringLiteral("insert into Goods (Goodsid, CName, Unit) values (?, ?, '个')"), {code, code});
+        in << BillLine{code, 5, 2};
+        out << BillLine{code, 2};
+    }
+    f.receipt(QStringLiteral("R1"), at(2020, 3, 1), QStringLiteral("01"), in);
+    f.engine().auditInStockBill(QStringLiteral("R1"), QStringLiteral("admin"));
+    f.issue(QStringLiteral("I1"), at(2020, 3, 2), QStringLiteral("01"), out);
+    f.engine().auditStockOutBill(QStringLiteral("I1"), QStringLiteral("admin"));
+    for (const QString &code : codes) EXPECT_EQ(f.lots(QStringLiteral("01"), code), QStringList{QStringLiteral("3@2=6")}) << code.toStdString();
+    EXPECT_EQ(f.engine().invariantViolations(), QStringList());
+}
+
 STOREROOM_ALL_BACKENDS(AuditSequenceTest);
 
 } // namespace
