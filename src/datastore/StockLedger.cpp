@@ -64,7 +64,7 @@ RowSet selectOpenLotsOfGoods(Database &db, const QString &columns, const QString
     const QStringList goods = distinctGoods(positions);
     if (db.isPostgres()) {
         return db.select(QStringLiteral("select %1 from unnest(cast(? as text[])) k(id) cross join lateral "
-                                        "(select %1 from GoodsStock where Deptid = ? and Goodsid = k.id and Qty <> 0 and %2 offset 0) s "
+                                        "(select * from GoodsStock where Deptid = ? and Goodsid = k.id and Qty <> 0 and %2 offset 0) s "
                                         "order by %3")
                              .arg(columns, condition, order),
                          QVariantList{postgresTextArray(goods), dept} + conditionParams);
@@ -84,7 +84,7 @@ void StockLedger::preloadLots(const QString &dept, const QVector<Position> &posi
     cachedLots_.clear();
     cachedUpTo_ = upTo;
     if (positions.isEmpty() || !upTo.isValid()) return;
-    const RowSet rows = selectOpenLotsOfGoods(direct(), QStringLiteral("stkno, Goodsid, Unit, FDate, Qty, Price, Amount"), dept,
+    const RowSet rows = selectOpenLotsOfGoods(direct(), QStringLiteral("stkno, Goodsid, Unit, Qty, Price, Amount"), dept,
                                               positions, QStringLiteral("(Qty < 0 or FDate <= ?)"), {upTo},
                                               QStringLiteral("Goodsid, Unit, ") + lotOrder());
     for (const Position &p : positions) cachedLots_[cacheKey(p)];
