@@ -165,15 +165,7 @@ TfmAddOperator::TfmAddOperator(QWidget *parent) : TBaseFm(parent)
     grid->addWidget(EdConfirm, 3, 1, 1, 2);
     layout->addLayout(grid);
     layout->addWidget(new QLabel(QStringLiteral("说明：密码最长支持64位"), this));
-    auto *buttons = new QHBoxLayout;
-    QPushButton *ok = button(this, QStringLiteral("&O确定"), QStringLiteral("BtnOk"));
-    QPushButton *cancel = button(this, QStringLiteral("&C取消"), QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { guarded([this] { confirm(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this] { closeWithResult(ModalCancel); });
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(commandRow(QStringLiteral("&O确定"), QStringLiteral("BtnOk"), [this] { confirm(); }));
     resize(360, 220);
 }
 
@@ -231,15 +223,7 @@ TFmCopyPriv::TFmCopyPriv(QWidget *parent) : TBaseFm(parent)
     layout->addLayout(lists);
     auto *note = new QLabel(QStringLiteral("说明：选择操作员，系统将\n把该操作员的权限复制给被\n授权操作员."), this);
     layout->addWidget(note);
-    auto *buttons = new QHBoxLayout;
-    QPushButton *copyButton = button(this, QStringLiteral("复制权限"), QStringLiteral("BtnCopy"));
-    QPushButton *cancel = button(this, QStringLiteral("取消"), QStringLiteral("BtnCancel"));
-    connect(copyButton, &QPushButton::clicked, this, [this] { guarded([this] { copy(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this] { closeWithResult(ModalCancel); });
-    buttons->addStretch(1);
-    buttons->addWidget(copyButton);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(commandRow(QStringLiteral("复制权限"), QStringLiteral("BtnCopy"), [this] { copy(); }));
     if (mainService() && mainService()->GetADOConnection()) {
         for (const Row &r : OperatorRights(db(), logon().UserID).operators()) {
             const QString entry = r.text(QStringLiteral("EmpNo")) + u'-' + r.text(QStringLiteral("EmpName"));

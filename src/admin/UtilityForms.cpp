@@ -118,15 +118,7 @@ TFmChangePasswd::TFmChangePasswd(bool firstLogin, QWidget *parent) : TBaseFm(par
     grid->addWidget(new QLabel(QStringLiteral("确认密码："), this), row, 0);
     grid->addWidget(EdConfirmPasswd, row++, 1);
     layout->addLayout(grid);
-    auto *buttons = new QHBoxLayout;
-    QPushButton *ok = button(this, QStringLiteral("&O确定"), QStringLiteral("BtnOk"));
-    QPushButton *cancel = button(this, QStringLiteral("&C取消"), QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { guarded([this] { confirm(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this] { closeWithResult(ModalCancel); });
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(commandRow(QStringLiteral("&O确定"), QStringLiteral("BtnOk"), [this] { confirm(); }));
     resize(340, firstLogin ? 170 : 150);
 }
 

@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QHBoxLayout>
 #include <QSqlRecord>
 #include <QTextEdit>
 
@@ -167,6 +169,21 @@ void TBaseFm::guarded(const std::function<void()> &command)
         if (FIMainForm) FIMainForm->ApplicationEventsException(e.message());
         else MsgErrBox(e.message());
     }
+}
+
+QHBoxLayout *TBaseFm::commandRow(const QString &text, const QString &name, const std::function<void()> &command)
+{
+    auto *row = new QHBoxLayout;
+    auto *run = new QPushButton(text, this);
+    run->setObjectName(name);
+    auto *cancel = new QPushButton(QStringLiteral("&C取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(run, &QPushButton::clicked, this, [this, command] { guarded(command); });
+    connect(cancel, &QPushButton::clicked, this, [this] { closeWithResult(ModalCancel); });
+    row->addStretch(1);
+    row->addWidget(run);
+    row->addWidget(cancel);
+    return row;
 }
 
 // ---- commands ----------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
+
 namespace storeroom {
 
 class DataSet;
@@ -183,6 +185,9 @@ protected:
     void writeLog(const QString &text, int kind, const QString &className = {});
     // Runs a command; errors go to the application's error handler.
     void guarded(const std::function<void()> &command);
+    // A dialog's closing row, right-aligned: the command (run guarded) and
+    // "取消" (closes with ModalCancel). Buttons named "BtnCancel" and `name`.
+    QHBoxLayout *commandRow(const QString &text, const QString &name, const std::function<void()> &command);
 
     // The window's own showing work (theme, layouts, picking mode); runs
     // once, when first shown or before a scripted modal run.

@@ -46,6 +46,17 @@ std::unique_ptr<DataSet> rows(Database &db, int n)
     return d;
 }
 
+// The chooser's answer: the template in the given row, for design.
+std::function<int(QObject *)> choosing(int row)
+{
+    return [row](QObject *o) {
+        auto *c = static_cast<TfrmSelRep *>(o);
+        c->LvReport->setCurrentItem(c->LvReport->topLevelItem(row));
+        c->ok();
+        return int(QDialog::Accepted);
+    };
+}
+
 class ReportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -130,12 +141,7 @@ TEST_F(ReportWindowTest, DesignerChangesSaveAndReopenIdentical)
     const QString section = QStringLiteral("物品入库_");
     ASSERT_TRUE(s.installDefault(section, QStringLiteral("StockIn")));
     ReportTemplate designed;
-    ui_->dialogs[QStringLiteral("frmSelRep")] = [](QObject *o) {
-        auto *c = static_cast<TfrmSelRep *>(o);
-        c->LvReport->setCurrentItem(c->LvReport->topLevelItem(1)); // the shipped template
-        c->ok();
-        return int(QDialog::Accepted);
-    };
+    ui_->dialogs[QStringLiteral("frmSelRep")] = choosing(1); // the shipped template
     ui_->dialogs[QStringLiteral("FmReportDesign")] = [&](QObject *o) {
         auto *d = static_cast<TFmReportDesign *>(o);
         EXPECT_TRUE(d->report() == DefaultTemplates::load(QStringLiteral("StockIn")));
@@ -181,12 +187,7 @@ TEST_F(ReportWindowTest, BandsAreAddedWhereTheyPrintAndRemovedOnlyWhenConfirmed)
     TestDb t(Backend::SQLite);
     auto data = rows(t.db(), 3);
     bool ran = false;
-    ui_->dialogs[QStringLiteral("frmSelRep")] = [](QObject *o) {
-        auto *c = static_cast<TfrmSelRep *>(o);
-        c->LvReport->setCurrentItem(c->LvReport->topLevelItem(0)); // a new report
-        c->ok();
-        return int(QDialog::Accepted);
-    };
+    ui_->dialogs[QStringLiteral("frmSelRep")] = choosing(0); // a new report
     ui_->dialogs[QStringLiteral("FmReportDesign")] = [&](QObject *o) {
         auto *d = static_cast<TFmReportDesign *>(o);
         ran = true;
