@@ -578,11 +578,17 @@ void TFmReportDesign::showProperties()
     if (band) {
         SpBandHeight->setValue(band->height);
         // A data set the window was not handed still shows, so it is not lost by looking.
-        if (CbBandData->findText(band->dataSet) < 0) CbBandData->addItem(band->dataSet);
-        CbBandData->setCurrentIndex(CbBandData->findText(band->dataSet));
+        // Names compare without case, as the renderer matches them.
+        if (CbBandData->findText(band->dataSet, Qt::MatchFixedString) < 0) CbBandData->addItem(band->dataSet);
+        CbBandData->setCurrentIndex(CbBandData->findText(band->dataSet, Qt::MatchFixedString));
         EdGroup->setText(band->group);
     }
-    if (!cell) return;
+    if (!cell) {
+        // A band alone: no cell's text left standing in the greyed boxes.
+        EdText->clear();
+        EdFormat->clear();
+        return;
+    }
     EdText->setText(cell->text);
     SpX->setValue(cell->x);
     SpY->setValue(cell->y);
@@ -602,7 +608,8 @@ void TFmReportDesign::applyProperties()
     change(QStringLiteral("修改属性"), [&](ReportTemplate &t) {
         ReportBand &band = t.bands[b];
         band.height = mm01(SpBandHeight->value());
-        if (isDataBand(band.kind)) band.dataSet = CbBandData->currentText();
+        if (isDataBand(band.kind) && band.dataSet.compare(CbBandData->currentText(), Qt::CaseInsensitive) != 0)
+            band.dataSet = CbBandData->currentText();
         if (isGroupBand(band.kind)) band.group = EdGroup->text().trimmed();
         if (c < 0 || c >= t.bands[b].cells.size()) return;
         ReportCell &cell = t.bands[b].cells[c];

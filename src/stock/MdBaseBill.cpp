@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace storeroom {
@@ -139,6 +140,11 @@ TMdFmBaseBill::TMdFmBaseBill(QWidget *parent) : TfmBillBasefm(parent)
     MdPopMenuPrint = new QMenu(this);
     MdPopMenuPrint->addAction(ActPrintFromFile);
     MdPopMenuPrint->addAction(ActReportDesign);
+    // The print button prints; its arrow offers report design too.
+    if (auto *print = qobject_cast<QToolButton *>(MdToolBar->widgetForAction(ActPrintFromFile))) {
+        print->setMenu(MdPopMenuPrint);
+        print->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     resize(900, 600);
 }
 
@@ -189,6 +195,11 @@ void TMdFmBaseBill::createBillActions()
     // Audit and un-audit carry no letter in their captions; F2 to F9 open modules program-wide.
     ActAudit->setShortcut(QKeySequence(Qt::Key_F11));
     ActUnAudit->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F11));
+    // Report design's letter D deletes the bill here: Ctrl+D instead.
+    ActReportDesign->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ActReportDesign->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    ActReportDesign->setToolTip(ActReportDesign->toolTip() + QStringLiteral(" (Ctrl+D)"));
+    addAction(ActReportDesign);
     ActAudit->setToolTip(ActAudit->toolTip() + QStringLiteral(" (F11)"));
     ActUnAudit->setToolTip(ActUnAudit->toolTip() + QStringLiteral(" (Shift+F11)"));
     actActHelp->setVisible(true);

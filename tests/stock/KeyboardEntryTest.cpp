@@ -17,6 +17,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
+#include <QToolBar>
+#include <QMenu>
 
 using namespace storeroom;
 using namespace storeroom::test;
@@ -529,8 +532,13 @@ TEST_P(KeyboardEntryTest, ShortcutsOfABillWindowAreItsOwnAndUnique)
             keysOf.insert(k, a->text());
         }
     }
-    for (const char *k : {"Alt+A", "Alt+E", "Alt+D", "Alt+S", "Alt+C", "Alt+I", "Alt+M", "Alt+R", "Alt+X", "F11", "F1", "Ctrl+F4"})
+    for (const char *k : {"Alt+A", "Alt+E", "Alt+D", "Alt+S", "Alt+C", "Alt+I", "Alt+M", "Alt+R", "Alt+X", "F11", "F1", "Ctrl+F4", "Ctrl+D"})
         EXPECT_TRUE(keysOf.contains(QKeySequence(QString::fromLatin1(k)))) << k;
+
+    // The print button's arrow offers report design.
+    auto *print = qobject_cast<QToolButton *>(form->MdToolBar->widgetForAction(form->ActPrintFromFile));
+    ASSERT_TRUE(print && print->menu());
+    EXPECT_TRUE(print->menu()->actions().contains(form->ActReportDesign));
 
     // F4 in the goods cell opens the goods list, not the program's 直拨 window.
     form->ActNew->trigger();
