@@ -54,10 +54,12 @@ int bindValue(sqlite3_stmt *stmt, int i, const QVariant &v)
     }
 }
 
-QString text16(sqlite3_stmt *stmt, int i)
+// Read as stored (UTF-8) and decoded by Qt: SQLite's own conversion to
+// UTF-16 allocated and translated byte by byte, a fifth of reading a row.
+QString columnText(sqlite3_stmt *stmt, int i)
 {
-    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, i));
-    return QString(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar)));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
 }
 
 QVariant columnValue(sqlite3_stmt *stmt, int i)
@@ -68,7 +70,7 @@ QVariant columnValue(sqlite3_stmt *stmt, int i)
     case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
-    default: return text16(stmt, i);
+    default: return columnText(stmt, i);
     }
 }
 
