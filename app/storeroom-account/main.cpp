@@ -7,9 +7,12 @@
 //                     [--user U] [--password P|-]]
 //   storeroom-account [--home DIR] import-legacy NAME [--driver QODBC|QPSQL|QSQLITE] --server HOST --database DB
 //                     [--user U] [--password P|-] [--analyse-codes]
+//   storeroom-account [--home DIR] upgrade NAME
+//   storeroom-account [--home DIR] version NAME
 //   storeroom-account [--home DIR]            (dialog)
 #include "AccountSets.h"
 #include "AccountTool.h"
+#include "AccountUpgrade.h"
 #include "AppHome.h"
 #include "ChineseLocale.h"
 #include "CreateAccountDialog.h"
@@ -17,6 +20,8 @@
 #include "Interaction.h"
 #include "LegacyImport.h"
 #include "OutsideDatabase.h"
+#include "ProgramVersion.h"
+#include "SchemaUpgrade.h"
 #include "WidgetInteraction.h"
 
 #include <QApplication>
@@ -61,6 +66,8 @@ int usage()
         "--database 数据库 [--user 登录名] [--password 密码|-]]\n"
         "  storeroom-account [--home 目录] import-legacy 账套名称 [--driver QODBC|QPSQL|QSQLITE] --server 服务器 "
         "--database 旧系统数据库 [--user 登录名] [--password 密码|-] [--analyse-codes]\n"
+        "  storeroom-account [--home 目录] upgrade 账套名称\n"
+        "  storeroom-account [--home 目录] version 账套名称\n"
         "  storeroom-account [--home 目录]   (对话框)"));
     return 2;
 }
@@ -105,6 +112,50 @@ bool readOptions(const QStringList &args, int from, const CommandOptions &option
         else *secret = secretValue(args[++i]);
     }
     return true;
+}
+
+ConnectionSettings accountConnection(const QString &name)
+{
+    AccountFile accounts;
+    if (!accounts.contains(name)) throw Refusal(QStringLiteral("帐套[%1]不存在!").arg(name));
+    const ConnectionSettings target = accounts.read(name).connection();
+    // Like the client, never an empty database in place of a missing file.
+    if (target.backend() == Backend::SQLite && !QFileInfo(target.database).isFile())
+        throw Refusal(QStringLiteral("数据库文件[%1]不存在!").arg(target.database));
+    return target;
+}
+
+void printLine(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+}
+
+// Backs up an older set into Backup/ and brings it to the program's version.
+int runUpgrade(const QStringList &args)
+{
+    if (args.size() != 2) return usage();
+    auto db = AccountUpgrade::openForTool(accountConnection(args[1]), args[1], true, printLine);
+    printLine(QStringLiteral("账套[%1]版本: %2").arg(args[1]).arg(SchemaUpgrade::versionOf(*db)));
+    return 0;
+}
+
+// The set's schema version, the program's, and whether an upgrade is due.
+int runVersion(const QStringList &args)
+{
+    if (args.size() != 2) return usage();
+    auto db = Database::open(accountConnection(args[1]));
+    const int version = SchemaUpgrade::versionOf(*db);
+    printLine(QStringLiteral("账套版本\t%1").arg(version));
+    printLine(QStringLiteral("程序版本\t%1 (%2)").arg(SchemaUpgrade::currentVersion()).arg(programVersion()));
+    switch (SchemaUpgrade::stateOf(version)) {
+    case SchemaUpgrade::State::Current: printLine(QStringLiteral("状态\t已是最新")); return 0;
+    case SchemaUpgrade::State::Older:
+        printLine(QStringLiteral("状态\t需要升级: storeroom-account upgrade %1").arg(args[1]));
+        for (const QString &change : SchemaUpgrade::pendingChanges(version)) printLine(QStringLiteral("\t") + change);
+        return 0;
+    case SchemaUpgrade::State::Newer: throw Refusal(SchemaUpgrade::newerText(version));
+    }
+    return 0;
 }
 
 int runCreate(const QStringList &args)
@@ -175,14 +226,10 @@ int runImportLegacy(const QStringList &args)
         printError(missing);
         return usage();
     }
-    AccountFile accounts;
-    if (!accounts.contains(args[1])) throw Refusal(QStringLiteral("帐套[%1]不存在!").arg(args[1]));
-    const ConnectionSettings target = accounts.read(args[1]).connection();
-    // Like the client, never an empty database in place of a missing file.
-    if (target.backend() == Backend::SQLite && !QFileInfo(target.database).isFile())
-        throw Refusal(QStringLiteral("数据库文件[%1]不存在!").arg(target.database));
+    const ConnectionSettings target = accountConnection(args[1]);
     auto old = OutsideDatabase::open(source);
     auto db = Database::open(target);
+    SchemaUpgrade::requireCurrent(*db, QStringLiteral("storeroom-account upgrade %1").arg(args[1]));
     LegacyImportProgress progress;
     progress.stepStarted = [](LegacyStep step, int rows) {
         printError(QStringLiteral("正在导入%1,共%2行...").arg(legacyStepCaption(step)).arg(rows));
@@ -230,6 +277,8 @@ int main(int argc, char **argv)
         if (args.first() == QLatin1String("backup")) return runBackup(args);
         if (args.first() == QLatin1String("restore")) return runRestore(args);
         if (args.first() == QLatin1String("import-legacy")) return runImportLegacy(args);
+        if (args.first() == QLatin1String("upgrade")) return runUpgrade(args);
+        if (args.first() == QLatin1String("version")) return runVersion(args);
         printError(QStringLiteral("未知的命令: ") + args.first());
         return usage();
     } catch (const StoreroomError &e) {
@@ -237,6 +286,8 @@ int main(int argc, char **argv)
         const QString prefix = command == QLatin1String("backup")    ? QStringLiteral("备份账套失败: ")
                                : command == QLatin1String("restore") ? QStringLiteral("恢复账套失败: ")
                                : command == QLatin1String("import-legacy") ? QStringLiteral("导入数据失败,没有导入任何数据: ")
+                               : command == QLatin1String("upgrade") ? QStringLiteral("升级账套失败,账套没有改变: ")
+                               : command == QLatin1String("version") ? QStringLiteral("读取账套版本失败: ")
                                                                       : QStringLiteral("建立账套失败: ");
         printError(prefix + e.message());
         return 1;

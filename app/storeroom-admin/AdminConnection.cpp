@@ -1,6 +1,7 @@
 #include "AdminConnection.h"
 
 #include "AccountFile.h"
+#include "AccountUpgrade.h"
 #include "AppHome.h"
 #include "Errors.h"
 
@@ -25,6 +26,15 @@ ConnectionSettings adminConnection(const QString &account, const QString &file)
             throw Refusal(QStringLiteral("数据库文件[%1]不存在!").arg(settings.database));
     }
     return settings;
+}
+
+std::unique_ptr<Database> openAdminAccount(const QString &account, const QString &file, bool upgrade, QTextStream &err)
+{
+    const QString name = account.isEmpty() ? QFileInfo(file).completeBaseName() : account;
+    return AccountUpgrade::openForTool(adminConnection(account, file), name, upgrade, [&err](const QString &text) {
+        err << text << "\n";
+        err.flush();
+    });
 }
 
 // The driver's own text stays after a Chinese explanation.

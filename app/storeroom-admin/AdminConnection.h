@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QTextStream;
 
@@ -14,6 +15,10 @@ namespace storeroom {
 // and for an SQLite database file that is missing: like the client, the tool
 // never leaves an empty database behind.
 ConnectionSettings adminConnection(const QString &account, const QString &file);
+
+// Opens that account set; an older schema is refused unless `upgrade` is
+// set (then it is backed up and upgraded, progress on err), a newer one always.
+std::unique_ptr<Database> openAdminAccount(const QString &account, const QString &file, bool upgrade, QTextStream &err);
 
 // A database failure in Chinese, the driver's own text after it.
 QString databaseMessage(const QString &driverText);

@@ -93,7 +93,7 @@ int runAnalysisCommand(int argc, char **argv)
     }
     return runWithExitStatus(err, [&]() -> int {
         const AnalysisFilter filter = parseAnalysisArguments(*entry, args);
-        auto db = Database::open(adminConnection(account, file));
+        auto db = openAdminAccount(account, file, false, err);
         const AnalysisPages pages = entry->run(*db, filter);
         for (const AnalysisPage &page : pages) {
             QString caption = page.caption;

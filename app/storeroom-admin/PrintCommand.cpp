@@ -103,7 +103,7 @@ int runPrintCommand(int argc, char **argv)
         return 2;
     }
     return runWithExitStatus(err, [&]() -> int {
-        auto db = Database::open(adminConnection(account, file));
+        auto db = openAdminAccount(account, file, false, err);
         ReportInput input = BillPrint::load(*db, *kind, positional[2]);
         input.variables.append({QStringLiteral("USERID"), op});
         if (const auto name = db->selectOne(QStringLiteral("select EmpCName from Employees where lower(EmpNo) = lower(?)"), {op}))

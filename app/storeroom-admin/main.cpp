@@ -22,7 +22,7 @@ namespace {
 
 int usage(QTextStream &err)
 {
-    err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) --operator ID PROCEDURE [ARG...]\n"
+    err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) [--upgrade] --operator ID PROCEDURE [ARG...]\n"
         << "过程: " << (StockEngine::procedureNames() + StockPurchase::procedureNames()).join(QStringLiteral(", ")) << ", import-quote (--scheme NAME | --all), post-sales --from YYYY-MM-DD --to YYYY-MM-DD, analysis usage-variance --from YYYY-MM-DD --to YYYY-MM-DD [--store CODE]\n"
         << "分析: storeroom-admin [--home DIR] (--account NAME | --db FILE) analysis NAME --from YYYY-MM-DD --to YYYY-MM-DD [选项]; analysis --list\n";
     err.flush();
@@ -54,8 +54,13 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     QStringList args = AppHome::applyArguments(app.arguments().mid(1));
     QString account, file, op;
+    bool upgrade = false;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
+        if (option == QLatin1String("--upgrade")) {
+            upgrade = true;
+            continue;
+        }
         if (args.isEmpty()) return usage(err);
         if (option == QLatin1String("--account")) account = args.takeFirst();
         else if (option == QLatin1String("--db")) file = args.takeFirst();
@@ -65,7 +70,7 @@ int main(int argc, char **argv)
     if (args.isEmpty() || account.isEmpty() == file.isEmpty() || op.trimmed().isEmpty()) return usage(err);
     const QString procedure = args.takeFirst();
     return runWithExitStatus(err, [&]() -> int {
-        auto db = Database::open(adminConnection(account, file));
+        auto db = openAdminAccount(account, file, upgrade, err);
         if (procedure == QLatin1String("import-quote")) return runImportQuote(*db, op, args, out, err);
         if (procedure == QLatin1String("post-sales")) return runPostSales(*db, op, args, out, err);
         if (procedure == QLatin1String("analysis") && args.value(0) == QLatin1String("usage-variance")) return runUsageVariance(*db, op, args.mid(1), out, err);

@@ -1,9 +1,11 @@
 // Stock engine throughput: audits, month closing and queries on a synthetic
 // account set, against a floor of plain prepared inserts of the same rows.
 // Prints one figure per line: "name value unit".
+#include "AccountBackup.h"
 #include "BenchDatabases.h"
 #include "Database.h"
 #include "Schema.h"
+#include "SchemaUpgrade.h"
 #include "StockEngine.h"
 
 #include <QCoreApplication>
@@ -348,6 +350,22 @@ void resetAudits(Database &db)
     if (db.isPostgres()) db.exec(QStringLiteral("vacuum analyze"));
 }
 
+// The set is taken back to the first shipped shape and brought forward
+// again: the backup made first, then the steps in their transaction.
+void timeUpgrade(Database &db, const QString &name)
+{
+    db.exec(QStringLiteral("drop table SchemaVersion"));
+    db.exec(QStringLiteral("drop index ix_GoodsStock_stranded"));
+    QTemporaryDir dir;
+    QElapsedTimer t;
+    t.start();
+    AccountBackup::backup(db.settings(), dir.filePath(QStringLiteral("before-upgrade.bak")));
+    figure(name, QStringLiteral("upgrade_backup"), seconds(t), "s");
+    t.restart();
+    SchemaUpgrade::upgrade(db);
+    figure(name, QStringLiteral("upgrade_steps"), seconds(t), "s");
+}
+
 void run(Database &db, const QString &name, const Options &o)
 {
     build(db, o);
@@ -394,6 +412,7 @@ void run(Database &db, const QString &name, const Options &o)
     figure(name, QStringLiteral("receipt_engine_vs_floor"), engineBest.receipts / floorBest.receipts, "x");
     figure(name, QStringLiteral("issue_engine_vs_floor"), engineBest.issues / floorBest.issues, "x");
     countFloorStatements(db, sample, name);
+    timeUpgrade(db, name);
 }
 
 } // namespace

@@ -719,3 +719,10 @@ create table rs_interface (
   passwd varchar(200),
   imod integer not null default 1
 );
+
+-- One row per schema version the set has reached; the highest is its version.
+create table SchemaVersion (
+  Version integer primary key,
+  ProgramVersion varchar(20) not null,
+  Applied @DATETIME@ not null
+);

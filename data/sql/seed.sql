@@ -1,5 +1,4 @@
 -- Rows every new account set starts with.
-insert into dbinfo (name, value) values ('SchemaVersion', '1');
 
 insert into sysSetting (CodeNo, cCmpName, eCmpName, ChkoutDay, PriceMode, bStart, bOut, pointlen, pointlen2, bAlin, CardType, IntScale)
 values ('001', '', '', 0, 0, 0, 0, 2, 4, 1, 0, 0);

@@ -1,5 +1,7 @@
 #include "UtilityForms.h"
 #include "AdminWidgets.h"
+#include "ProgramVersion.h"
+#include "SchemaUpgrade.h"
 
 #include "Database.h"
 #include "ICommonFunction.h"
@@ -187,7 +189,8 @@ TFmAbout::TFmAbout(QWidget *parent) : TBaseFm(parent)
     picture->setStyleSheet(QStringLiteral("color: white; background: #2E7D32; border-radius: 12px;"));
     picture->setFixedSize(96, 96);
     layout->addWidget(picture, 0, Qt::AlignCenter);
-    for (const QString &line : {QStringLiteral("岚帆软件工作室"), QStringLiteral("酒店及餐饮仓库管理"),
+    for (const QString &line : {QStringLiteral("程序版本 %1, 账套结构版本 %2").arg(programVersion()).arg(SchemaUpgrade::currentVersion()),
+                                QStringLiteral("岚帆软件工作室"), QStringLiteral("酒店及餐饮仓库管理"),
                                 QStringLiteral("本程序在 Linux 上以 Qt 运行, 数据保存在 SQLite 或 PostgreSQL")}) {
         auto *label = new QLabel(line, this);
         label->setAlignment(Qt::AlignCenter);

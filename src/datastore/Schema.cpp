@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "SchemaUpgrade.h"
+
 #include <QFile>
 
 namespace storeroom {
@@ -16,6 +18,7 @@ void Schema::create(Database &db)
 {
     Transaction tx(db);
     db.execScript(db.dialect().ddl(script(QStringLiteral("schema.sql"))));
+    SchemaUpgrade::stampNew(db);
     tx.commit();
 }
 

@@ -1,8 +1,10 @@
 #include "LogonService.h"
 
+#include "AccountUpgrade.h"
 #include "IMainForm.h"
 #include "MessageBoxes.h"
 #include "PasswordHash.h"
+#include "SchemaUpgrade.h"
 
 #include <QFileInfo>
 
@@ -77,6 +79,11 @@ LogonService::Outcome LogonService::logon(const QString &account, const QString 
     }
 
     if (row && passwordMatches(row->text(QStringLiteral("passwd")), password)) {
+        wait.end();
+        if (!schemaReady(row->text(QStringLiteral("userid")))) {
+            --checks_; // the password was right: this is not a failed check
+            return Outcome::ConnectionFailed;
+        }
         logon_.UserID = row->text(QStringLiteral("userid"));
         logon_.Password = row->text(QStringLiteral("passwd"));
         logon_.Departid = row->text(QStringLiteral("DeptId"));
@@ -84,7 +91,6 @@ LogonService::Outcome LogonService::logon(const QString &account, const QString 
         logon_.UserName = row->text(QStringLiteral("EmpcName"));
         logon_.bckAcc = row->flag(QStringLiteral("bCkAcc"));
         if (!logon_.bckAcc) logon_.sCkAcclst = row->text(QStringLiteral("ckAcclst"));
-        wait.end();
         try {
             AccountFile(accountFilePath_).setLastUser(account, user);
         } catch (const StoreroomError &e) {
@@ -96,6 +102,35 @@ LogonService::Outcome LogonService::logon(const QString &account, const QString 
     wait.end();
     Msgbox(QStringLiteral("登录失败!请检查用户名及密码是否正确!"), QStringLiteral("系统信息"), MsgButtons::Ok, MsgIcon::Error);
     return checks_ >= maxChecks ? Outcome::EndProgram : Outcome::Refused;
+}
+
+bool LogonService::schemaReady(const QString &user)
+{
+    try {
+        const int version = SchemaUpgrade::versionOf(*db_);
+        switch (SchemaUpgrade::stateOf(version)) {
+        case SchemaUpgrade::State::Current: return true;
+        case SchemaUpgrade::State::Newer:
+            MsgErrBox(SchemaUpgrade::newerText(version));
+            return false;
+        case SchemaUpgrade::State::Older: break;
+        }
+        if (!AccountUpgrade::mayUpgrade(*db_, user)) {
+            Msgbox(QStringLiteral("账套版本(%1)低于程序版本(%2),需要升级后才能使用。\n请让有系统设置权限的管理员登录升级账套。")
+                       .arg(version).arg(SchemaUpgrade::currentVersion()),
+                   QStringLiteral("系统信息"), MsgButtons::Ok, MsgIcon::Warning);
+            return false;
+        }
+        if (MsgYesnoBox(AccountUpgrade::question(version)) != MrYes) return false;
+        ScopedWait wait(QStringLiteral("正在备份并升级账套..."));
+        const AccountUpgrade::Result result = AccountUpgrade::run(*db_, connectedAccount_, user);
+        wait.end();
+        MsginfoBox(QStringLiteral("账套已升级到版本%1。升级前的备份: %2").arg(result.to).arg(result.backupFile));
+        return true;
+    } catch (const StoreroomError &e) {
+        MsgErrBox(QStringLiteral("账套升级失败,账套没有改变:\r") + e.message());
+        return false;
+    }
 }
 
 } // namespace storeroom

@@ -36,6 +36,9 @@ public:
 
 private:
     bool connect(const QString &account);
+    // An older set is upgraded (after a backup) when the operator may and
+    // agrees; a newer one is refused. False: the operator is not logged on.
+    bool schemaReady(const QString &user);
 
     LogonInfo &logon_;
     QString accountFilePath_;

@@ -1,0 +1,12 @@
+-- Sets made before the version table record their version from now on.
+create table SchemaVersion (
+  Version integer primary key,
+  ProgramVersion varchar(20) not null,
+  Applied @DATETIME@ not null
+);
+
+-- Sets made before it was added find stranded lot values as fast as new ones.
+create index if not exists ix_GoodsStock_stranded on GoodsStock (stkno) where Qty = 0 and Amount <> 0;
+
+-- The version lives in SchemaVersion alone.
+delete from dbinfo where name = 'SchemaVersion';

@@ -1,0 +1,10 @@
+#include "ProgramVersion.h"
+
+namespace storeroom {
+
+QString programVersion()
+{
+    return QStringLiteral(STOREROOM_VERSION);
+}
+
+} // namespace storeroom
