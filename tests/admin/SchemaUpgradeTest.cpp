@@ -121,7 +121,7 @@ private:
     ConnectionSettings settings_;
 };
 
-struct Run {
+struct ToolRun {
     int status = -1;
     QString out;
     QString err;
@@ -136,7 +136,7 @@ QProcess *startTool(const QString &program, const QStringList &args)
     return p;
 }
 
-Run finish(QProcess *p)
+ToolRun finish(QProcess *p)
 {
     std::unique_ptr<QProcess> owned(p);
     EXPECT_TRUE(p->waitForFinished(180000));
@@ -144,7 +144,7 @@ Run finish(QProcess *p)
             QString::fromLocal8Bit(p->readAllStandardError())};
 }
 
-Run account(const QStringList &args)
+ToolRun account(const QStringList &args)
 {
     return finish(startTool(QStringLiteral(STOREROOM_ACCOUNT_PATH), args));
 }
@@ -178,9 +178,11 @@ TEST_P(SchemaUpgradeTest, FirstShippedSetComesAlongWhole)
     // Every row kept; the old version marker and the log line are the only changes.
     QMap<QString, QStringList> after = rowsOf(*db, oldTables);
     before[QStringLiteral("dbinfo")].removeIf([](const QString &l) { return l.startsWith(QLatin1String("SchemaVersion\t")); });
+    after.remove(QStringLiteral("sqlite_sequence")); // counts the log line
     const QStringList logLines = after.take(QStringLiteral("logfile"));
     const QStringList oldLog = before.take(QStringLiteral("logfile"));
-    EXPECT_EQ(after, before);
+    before.remove(QStringLiteral("sqlite_sequence"));
+    for (const QString &table : before.keys()) EXPECT_EQ(after.value(table), before.value(table)) << table.toStdString();
     EXPECT_EQ(logLines.size(), oldLog.size() + 1);
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from LogFile where Descs like '%账套升级%'")).toInt(), 1);
 
@@ -207,11 +209,11 @@ TEST_P(SchemaUpgradeTest, DemoBillOfAnUpgradedSetPrints)
     const QStringList print{QStringLiteral("--account"), old.name(), QStringLiteral("print"), QStringLiteral("StockIn"), bill,
                             QStringLiteral("--pdf"), pdf};
     // Refused while old, printed once upgraded.
-    Run refused = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), print));
+    ToolRun refused = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), print));
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("低于程序版本"))) << refused.err.toStdString();
     EXPECT_EQ(account({QStringLiteral("upgrade"), old.name()}).status, 0);
-    Run printed = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), print));
+    ToolRun printed = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), print));
     EXPECT_EQ(printed.status, 0) << printed.err.toStdString();
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
@@ -221,16 +223,16 @@ TEST_P(SchemaUpgradeTest, HeadlessToolsRefuseAnOldSetUnlessToldToUpgrade)
     OldSet old(backend());
     const QStringList check{QStringLiteral("--account"), old.name(), QStringLiteral("--operator"), QStringLiteral("admin"),
                             QStringLiteral("Proc_CheckStock")};
-    Run refused = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), check));
+    ToolRun refused = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), check));
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("storeroom-account upgrade"))) << refused.err.toStdString();
     EXPECT_EQ(SchemaUpgrade::versionOf(*old.open()), 1);
 
-    Run version = account({QStringLiteral("version"), old.name()});
+    ToolRun version = account({QStringLiteral("version"), old.name()});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.contains(QStringLiteral("需要升级"))) << version.out.toStdString();
 
-    Run upgraded = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), QStringList{QStringLiteral("--upgrade")} + check));
+    ToolRun upgraded = finish(startTool(QStringLiteral(STOREROOM_ADMIN_PATH), QStringList{QStringLiteral("--upgrade")} + check));
     EXPECT_EQ(upgraded.status, 0) << upgraded.err.toStdString();
     EXPECT_EQ(SchemaUpgrade::versionOf(*old.open()), SchemaUpgrade::currentVersion());
     EXPECT_TRUE(account({QStringLiteral("version"), old.name()}).out.contains(QStringLiteral("已是最新")));
@@ -247,7 +249,7 @@ TEST_P(SchemaUpgradeTest, NewerSetIsRefusedAndUntouched)
 
     EXPECT_THROW(AccountUpgrade::run(t.db(), name, QStringLiteral("admin")), Refusal);
     for (const QStringList &args : {QStringList{QStringLiteral("upgrade"), name}, QStringList{QStringLiteral("version"), name}}) {
-        Run run = account(args);
+        ToolRun run = account(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.contains(expected)) << run.err.toStdString();
     }
@@ -350,8 +352,8 @@ TEST_P(SchemaUpgradeTest, TwoWorkstationsUpgradingAtOnceUpgradeOnce)
     OldSet old(backend());
     QProcess *a = startTool(QStringLiteral(STOREROOM_ACCOUNT_PATH), {QStringLiteral("upgrade"), old.name()});
     QProcess *b = startTool(QStringLiteral(STOREROOM_ACCOUNT_PATH), {QStringLiteral("upgrade"), old.name()});
-    const Run ra = finish(a);
-    const Run rb = finish(b);
+    const ToolRun ra = finish(a);
+    const ToolRun rb = finish(b);
     EXPECT_EQ(ra.status, 0) << ra.err.toStdString();
     EXPECT_EQ(rb.status, 0) << rb.err.toStdString();
     auto db = old.open();

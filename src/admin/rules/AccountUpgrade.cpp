@@ -10,6 +10,7 @@
 #include "StockContext.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace storeroom {
 namespace {
@@ -22,6 +23,25 @@ QString safeFileName(const QString &name)
     for (QChar &c : out)
         if (c == u'/' || c == u'\\' || c == u':' || c.isSpace() || c.unicode() < 32) c = u'_';
     return out;
+}
+
+// Two workstations may back up the same set in the same second: the later
+// one takes the next free name instead of failing.
+QString backupBeforeUpgrade(Database &db, const QString &accountName, int fromVersion)
+{
+    const QString first = AccountUpgrade::backupPath(accountName, fromVersion, db.backend());
+    const QString stem = first.left(first.lastIndexOf(u'.'));
+    const QString ext = first.mid(first.lastIndexOf(u'.'));
+    for (int n = 1;; ++n) {
+        const QString path = n == 1 ? first : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(ext);
+        if (QFile::exists(path)) continue;
+        try {
+            AccountBackup::backup(db.settings(), path);
+            return path;
+        } catch (const Refusal &) {
+            if (!QFile::exists(path) || n >= 100) throw;
+        }
+    }
 }
 
 } // namespace
@@ -66,8 +86,7 @@ AccountUpgrade::Result AccountUpgrade::run(Database &db, const QString &accountN
     if (!user.isEmpty() && !mayUpgrade(db, user))
         throw Refusal(QStringLiteral("账套版本(%1)低于程序版本(%2),需要升级后才能使用。请让有系统设置权限的管理员登录升级账套")
                           .arg(result.from).arg(result.to));
-    result.backupFile = backupPath(accountName, result.from, db.backend());
-    AccountBackup::backup(db.settings(), result.backupFile);
+    result.backupFile = backupBeforeUpgrade(db, accountName, result.from);
     const QString author = user.isEmpty() ? QStringLiteral("admin") : user;
     result.from = SchemaUpgrade::upgrade(db, [&] {
         writeOperationLog(db, author,
