@@ -73,6 +73,35 @@ TEST(ReportTemplateTest, ForeignOrNewerFilesAreRefused)
     }
 }
 
+// A template is a design: a name of a caption's length, cells of a paragraph.
+TEST(ReportTemplateTest, OversizedNamesAndTextsAreRefused)
+{
+    QTemporaryDir home;
+    ReportSlots reportSlots(home.path());
+    const QString longName(101, u'名');
+    EXPECT_THROW(reportSlots.addTemplate(QStringLiteral("物品入库_"), longName, detailOnly()), StoreroomError);
+    EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("Reports")) && !QDir(home.filePath(QStringLiteral("Reports"))).isEmpty());
+    const ReportEntry ok = reportSlots.addTemplate(QStringLiteral("物品入库_"), QString(100, u'名'), detailOnly());
+    EXPECT_EQ(ok.name.size(), 100);
+
+    ReportTemplate named = detailOnly();
+    named.name = longName;
+    ReportTemplate wordy = detailOnly();
+    wordy.bands[0].cells[0].text = QString(4001, u'字');
+    for (const ReportTemplate &t : {named, wordy}) {
+        try {
+            ReportTemplate::fromBytes(t.toBytes());
+            ADD_FAILURE() << "accepted";
+        } catch (const StoreroomError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("超过"))) << e.message().toStdString();
+        }
+    }
+    // report.ini edited by hand: the chooser lists a caption, not megabytes.
+    const ReportEntry e = ReportEntry::parse(1, QStringLiteral("R00001,2026-01-01 08:00:00,") + QString(5000, u'x') + QStringLiteral(",1"));
+    EXPECT_EQ(e.name.size(), 100);
+    EXPECT_EQ(e.flag, QStringLiteral("1"));
+}
+
 TEST(ReportSlotsTest, NewTemplateTakesTheNextIdentifier)
 {
     QTemporaryDir home;
