@@ -22,7 +22,8 @@ const QStringList kValueOptions{QStringLiteral("--home"), QStringLiteral("--acco
 
 int usage(QTextStream &err)
 {
-    err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) print TABLE BILLNO [--template ID] --pdf FILE\n"
+    err << "用法: storeroom-admin [--home DIR] (--account NAME | --db FILE) [--operator ID] print TABLE BILLNO [--template ID] --pdf FILE\n"
+        << "--operator: 打印的操作员,缺省为 admin;与客户端相同,需有该单据模块的打印权限和单据仓库的权限\n"
         << "TABLE: ";
     QStringList tables;
     for (const BillPrintKind &k : BillPrint::kinds()) tables << k.masterTable;
@@ -104,6 +105,8 @@ int runPrintCommand(int argc, char **argv)
     }
     return runWithExitStatus(err, [&]() -> int {
         auto db = openAdminAccount(account, file, false, err);
+        // The same rules as the bill window's print command.
+        BillPrint::requirePrintable(*db, *kind, positional[2], op);
         ReportInput input = BillPrint::load(*db, *kind, positional[2]);
         input.variables.append({QStringLiteral("USERID"), op});
         if (const auto name = db->selectOne(QStringLiteral("select EmpCName from Employees where lower(EmpNo) = lower(?)"), {op}))
@@ -111,6 +114,7 @@ int runPrintCommand(int argc, char **argv)
         ReportSlots reportSlots(AppHome::path());
         const ReportRenderer renderer(chosenTemplate(reportSlots, *kind, templateId), input);
         renderer.writePdf(pdf);
+        BillPrint::countPrint(*db, kind->masterTable, positional[2]);
         out << QStringLiteral("%1: %2 页").arg(pdf).arg(renderer.pageCount()) << "\n";
         return 0;
     });

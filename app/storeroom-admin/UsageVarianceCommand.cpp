@@ -41,6 +41,11 @@ int runUsageVariance(Database &db, const QString &operatorId, const QStringList 
         else return usage(err);
     }
     if (!from.isValid() || !to.isValid()) return usage(err);
+    for (const QDate &d : {from, to})
+        if (d.year() < 1900 || d.year() > 2100) {
+            err << QStringLiteral("日期[%1]超出范围,应在1900-01-01至2100-12-31之间!").arg(d.toString(QStringLiteral("yyyy-MM-dd"))) << "\n";
+            return 2;
+        }
     if (from > to) {
         err << "开始日期不能晚于结束日期!\n";
         return 2;

@@ -18,33 +18,52 @@ bool IniFile::load(const QString &path)
     return true;
 }
 
+namespace {
+QString foldKey(const QString &name) { return name.toCaseFolded(); }
+} // namespace
+
+IniFile::Entry *IniFile::Section::find(const QString &key)
+{
+    const auto it = index.constFind(foldKey(key));
+    return it == index.cend() ? nullptr : &entries[*it];
+}
+
+const IniFile::Entry *IniFile::Section::find(const QString &key) const
+{
+    return const_cast<Section *>(this)->find(key);
+}
+
+void IniFile::Section::set(const QString &key, const QString &value)
+{
+    if (Entry *e = find(key)) { e->value = value; return; }
+    index.insert(foldKey(key), entries.size());
+    entries.append(Entry{key, value});
+}
+
+void IniFile::Section::reindex()
+{
+    index.clear();
+    for (qsizetype i = 0; i < entries.size(); ++i) index.insert(foldKey(entries[i].key), i);
+}
+
 void IniFile::fromText(const QString &text)
 {
     sections_.clear();
+    sectionIndex_.clear();
     Section *current = nullptr;
-    for (QString line : text.split(u'\n')) {
+    for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r')) line.chop(1);
-        if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
-        const QString trimmed = line.trimmed();
+        if (line.startsWith(QChar(0xFEFF))) line = line.mid(1);
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u';')) continue;
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
-                sections_.append(Section{name, {}});
-                current = &sections_.last();
-            }
+            current = &ensureSection(trimmed.mid(1, trimmed.size() - 2).trimmed().toString());
             continue;
         }
         if (!current) continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0) continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (Entry &e : current->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) { e.value = value; replaced = true; break; }
-        if (!replaced) current->entries.append(Entry{key, value});
+        current->set(line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString());
     }
 }
 
@@ -74,14 +93,27 @@ void IniFile::save(const QString &path, bool privateFile) const
 
 IniFile::Section *IniFile::findSection(const QString &name)
 {
-    for (Section &s : sections_)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
-    return nullptr;
+    const auto it = sectionIndex_.constFind(foldKey(name));
+    return it == sectionIndex_.cend() ? nullptr : &sections_[*it];
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
     return const_cast<IniFile *>(this)->findSection(name);
+}
+
+IniFile::Section &IniFile::ensureSection(const QString &name)
+{
+    if (Section *s = findSection(name)) return *s;
+    sectionIndex_.insert(foldKey(name), sections_.size());
+    sections_.append(Section{name, {}, {}});
+    return sections_.last();
+}
+
+void IniFile::reindexSections()
+{
+    sectionIndex_.clear();
+    for (qsizetype i = 0; i < sections_.size(); ++i) sectionIndex_.insert(foldKey(sections_[i].name), i);
 }
 
 QStringList IniFile::sections() const
@@ -99,10 +131,7 @@ bool IniFile::hasSection(const QString &section) const
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
     const Section *s = findSection(section);
-    if (!s) return false;
-    for (const Entry &e : s->entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return s && s->find(key);
 }
 
 QStringList IniFile::keys(const QString &section) const
@@ -116,10 +145,8 @@ QStringList IniFile::keys(const QString &section) const
 QString IniFile::value(const QString &section, const QString &key, const QString &def) const
 {
     const Section *s = findSection(section);
-    if (!s) return def;
-    for (const Entry &e : s->entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) return e.value;
-    return def;
+    const Entry *e = s ? s->find(key) : nullptr;
+    return e ? e->value : def;
 }
 
 int IniFile::intValue(const QString &section, const QString &key, int def) const
@@ -142,29 +169,25 @@ bool IniFile::boolValue(const QString &section, const QString &key, bool def) co
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    Section *s = findSection(section);
-    if (!s) {
-        sections_.append(Section{section, {}});
-        s = &sections_.last();
-    }
-    for (Entry &e : s->entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) { e.value = value; return; }
-    s->entries.append(Entry{key, value});
+    ensureSection(section).set(key, value);
 }
 
 void IniFile::removeKey(const QString &section, const QString &key)
 {
-    if (Section *s = findSection(section))
-        s->entries.erase(std::remove_if(s->entries.begin(), s->entries.end(),
-                                        [&](const Entry &e) { return e.key.compare(key, Qt::CaseInsensitive) == 0; }),
-                         s->entries.end());
+    Section *s = findSection(section);
+    if (!s || !s->find(key)) return;
+    s->entries.erase(std::remove_if(s->entries.begin(), s->entries.end(),
+                                    [&, folded = foldKey(key)](const Entry &e) { return foldKey(e.key) == folded; }),
+                     s->entries.end());
+    s->reindex();
 }
 
 void IniFile::removeSection(const QString &section)
 {
     sections_.erase(std::remove_if(sections_.begin(), sections_.end(),
-                                   [&](const Section &s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; }),
+                                   [&, folded = foldKey(section)](const Section &s) { return foldKey(s.name) == folded; }),
                     sections_.end());
+    reindexSections();
 }
 
 QString readIniString(const QString &path, const QString &section, const QString &key, const QString &def)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -42,12 +43,25 @@ public:
 
 private:
     struct Entry { QString key; QString value; };
-    struct Section { QString name; QVector<Entry> entries; };
+    // Entries keep the file's order; the index maps a case-folded key to its
+    // position so that reading and lookups stay linear in the number of keys.
+    struct Section {
+        QString name;
+        QVector<Entry> entries;
+        QHash<QString, qsizetype> index;
+        Entry *find(const QString &key);
+        const Entry *find(const QString &key) const;
+        void set(const QString &key, const QString &value);
+        void reindex();
+    };
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
+    Section &ensureSection(const QString &name);
+    void reindexSections();
 
     QString path_;
     QVector<Section> sections_;
+    QHash<QString, qsizetype> sectionIndex_;
 };
 
 // Profile-style helpers that read and write one value straight through a file,

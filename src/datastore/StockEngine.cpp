@@ -56,16 +56,39 @@ int intArg(const QStringList &args, int i)
     return value;
 }
 
+// Books, periods and queries live between these years; a date outside is a
+// typing slip (9999-12-31), never a bill.
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2100;
+
+QDate withinRange(const QDate &d, const QString &text)
+{
+    if (d.year() < kFirstYear || d.year() > kLastYear)
+        throw Refusal(QStringLiteral("日期[%1]超出范围,应在%2-01-01至%3-12-31之间!").arg(text).arg(kFirstYear).arg(kLastYear));
+    return d;
+}
+
 QDate dateArg(const QStringList &args, int i)
 {
     const QString text = arg(args, i);
     for (const char *format : {"yyyy-MM-dd", "yyyy/MM/dd", "yyyyMMdd", "yyyy-M-d", "yyyy/M/d"}) {
         const QDate d = QDate::fromString(text, QLatin1String(format));
-        if (d.isValid()) return d;
+        if (d.isValid()) return withinRange(d, text);
     }
     const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-    if (dt.isValid()) return dt.date();
+    if (dt.isValid()) return withinRange(dt.date(), text);
     throw Refusal(QStringLiteral("日期[%1]格式不正确!").arg(text));
+}
+
+// A period "yyyymm" within the same years; its form is the closing's to judge.
+QString periodArg(const QStringList &args, int i)
+{
+    const QString text = arg(args, i);
+    bool ok = false;
+    const int year = text.left(4).toInt(&ok);
+    if (text.size() == 6 && ok && (year < kFirstYear || year > kLastYear))
+        throw Refusal(QStringLiteral("会计期间[%1]超出范围,应在%2年至%3年之间!").arg(text).arg(kFirstYear).arg(kLastYear));
+    return text;
 }
 
 RowSet none()
@@ -120,12 +143,12 @@ const std::map<QString, Handler> &handlers()
         addBill(QStringLiteral("Proc_unAuditQuote"), &StockEngine::unAuditQuote);
         add(QStringLiteral("Proc_MonthFoot"), [](StockEngine &e, const QStringList &a) {
             requireArgs(a, 2, QStringLiteral("Proc_MonthFoot"));
-            e.monthFoot(arg(a, 0), intArg(a, 1) == 1, actingOperator(e, a, 2));
+            e.monthFoot(periodArg(a, 0), intArg(a, 1) == 1, actingOperator(e, a, 2));
             return none();
         });
         add(QStringLiteral("Proc_UnMonthFoot"), [](StockEngine &e, const QStringList &a) {
             requireArgs(a, 1, QStringLiteral("Proc_UnMonthFoot"));
-            e.unMonthFoot(arg(a, 0), actingOperator(e, a, 1));
+            e.unMonthFoot(periodArg(a, 0), actingOperator(e, a, 1));
             return none();
         });
         add(QStringLiteral("Proc_RefreshStockCheck"), [](StockEngine &e, const QStringList &a) {

@@ -85,9 +85,23 @@ std::optional<QuoteLine> lineFromRow(const WorksheetData &sheet, int row, const 
 QVector<QuoteLine> linesFromSheet(const WorksheetData &sheet, const QuoteScheme &scheme)
 {
     QVector<QuoteLine> lines;
-    for (int row = std::max(1, scheme.rowNo); row <= sheet.rowCount(); ++row)
-        if (auto line = lineFromRow(sheet, row, scheme)) lines << *line;
+    // Only rows that hold cells: a stray cell a million rows down costs nothing.
+    for (int row : sheet.rowNumbers())
+        if (row >= std::max(1, scheme.rowNo))
+            if (auto line = lineFromRow(sheet, row, scheme)) lines << *line;
     return lines;
+}
+
+SheetFilter filterOf(const QuoteScheme &scheme)
+{
+    SheetFilter filter;
+    filter.firstRow = std::max(1, scheme.rowNo);
+    for (int column : {scheme.goodsIdCol, scheme.goodsNameCol, scheme.specsCol, scheme.unitCol, scheme.priceCol,
+                       scheme.price1Col, scheme.price2Col, scheme.remarkCol})
+        if (column >= 1 && !filter.columns.contains(column)) filter.columns << column;
+    // A scheme without any column reads nothing rather than everything.
+    if (filter.columns.isEmpty()) filter.columns << 0;
+    return filter;
 }
 
 } // namespace quoterules
@@ -126,7 +140,7 @@ QuoteImportResult QuoteImporter::importScheme(const QuoteScheme &scheme)
         if (scheme.fileName.trimmed().isEmpty())
             throw WorkbookError(QStringLiteral("需要导入的报价文件名为空,请重新设置."));
         auto workbook = Workbook::open(resolvedFile(scheme.fileName));
-        const WorksheetData sheet = workbook->sheetByNumber(std::max(1, scheme.tableNo));
+        const WorksheetData sheet = workbook->sheetByNumber(std::max(1, scheme.tableNo), quoterules::filterOf(scheme));
         const QVector<QuoteLine> lines = quoterules::linesFromSheet(sheet, scheme);
         // A scheme pointing at the wrong sheet or columns must not pass for an empty price list.
         if (lines.isEmpty())

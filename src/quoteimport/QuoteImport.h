@@ -41,6 +41,8 @@ QString fitted(const QString &text, int width);
 std::optional<QuoteLine> lineFromRow(const WorksheetData &sheet, int row, const QuoteScheme &scheme);
 // Every line from the scheme's first row to the sheet's last row.
 QVector<QuoteLine> linesFromSheet(const WorksheetData &sheet, const QuoteScheme &scheme);
+// The cells an import reads: the scheme's columns from its first row on.
+SheetFilter filterOf(const QuoteScheme &scheme);
 } // namespace quoterules
 
 struct QuoteImportResult {

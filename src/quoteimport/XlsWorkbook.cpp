@@ -25,8 +25,13 @@ bool isEncryptedPackage(const QString &path)
 
 class XlsWorkbook : public Workbook {
 public:
-    explicit XlsWorkbook(const QString &path) : Workbook(path)
+    XlsWorkbook(const QString &path, const WorkbookLimits &limits) : Workbook(path, limits)
     {
+        // FreeXL holds the whole workbook: its size is what one import may take.
+        if (QFile(path).size() > limits.maxBytes)
+            throw WorkbookError(QStringLiteral("报价文件:%1 超过%2MB,太大,无法导入!请删去无关的表和数据,或分成几个文件导入.")
+                                    .arg(workbookDisplayName(path))
+                                    .arg(limits.maxBytes / (1024 * 1024)));
         const int rc = freexl_open(QFile::encodeName(path).constData(), &handle_.value);
         if (rc != FREEXL_OK) {
             if (isEncryptedPackage(path))
@@ -48,7 +53,7 @@ public:
     
     QStringList sheetNames() const override { return names_; }
 
-    WorksheetData sheet(int index) override
+    WorksheetData sheet(int index, const SheetFilter &filter) override
     {
         if (index < 0 || index >= names_.size())
             throw WorkbookError(QStringLiteral("报价文件:%1 中没有第%2个表!").arg(workbookDisplayName(path_)).arg(index + 1));
@@ -60,20 +65,18 @@ public:
             throw WorkbookError(QStringLiteral("报价文件:%1 的第%2个表无法读取!").arg(workbookDisplayName(path_)).arg(index + 1));
         WorksheetData data;
         data.name = names_[index];
-        data.rows.reserve(int(rows));
-        for (unsigned int r = 0; r < rows; ++r) {
-            QVector<WorkbookCell> cells;
-            for (unsigned short c = 0; c < columns; ++c) {
+        SheetCollector collector(data, filter, limits_, path_);
+        QVector<int> wanted = filter.columns;
+        if (wanted.isEmpty())
+            for (int c = 1; c <= columns; ++c) wanted << c;
+        for (unsigned int r = std::max(0, filter.firstRow - 1); r < rows; ++r) {
+            for (int c : std::as_const(wanted)) {
+                if (c < 1 || c > columns) continue;
                 FreeXL_CellValue value;
-                if (freexl_get_cell_value(handle_, r, c, &value) != FREEXL_OK) continue;
-                WorkbookCell cell = toCell(value);
-                if (cell.kind == WorkbookCell::Kind::Empty) continue;
-                if (cells.size() <= c) cells.resize(c + 1);
-                cells[c] = std::move(cell);
+                if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c - 1), &value) != FREEXL_OK) continue;
+                collector.add(int(r) + 1, c, toCell(value));
             }
-            data.rows << cells;
         }
-        while (!data.rows.isEmpty() && data.rows.last().isEmpty()) data.rows.removeLast();
         return data;
     }
     using Workbook::sheet;
@@ -112,9 +115,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Workbook> openXlsWorkbook(const QString &path)
+std::unique_ptr<Workbook> openXlsWorkbook(const QString &path, const WorkbookLimits &limits)
 {
-    return std::make_unique<XlsWorkbook>(path);
+    return std::make_unique<XlsWorkbook>(path, limits);
 }
 
 } // namespace storeroom

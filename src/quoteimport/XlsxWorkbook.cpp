@@ -14,9 +14,6 @@ namespace storeroom {
 
 namespace {
 
-// An entry this large is not a price list; refusing it keeps memory bounded
-// against compressed bombs.
-constexpr zip_uint64_t kMaxEntryBytes = 512ull * 1024 * 1024;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 
@@ -27,7 +24,7 @@ QString damaged(const QString &path)
 
 class ZipArchive {
 public:
-    explicit ZipArchive(const QString &path) : path_(path)
+    ZipArchive(const QString &path, qint64 maxBytes) : path_(path), maxBytes_(maxBytes)
     {
         int error = 0;
         archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -56,8 +53,8 @@ public:
         if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0) throw WorkbookError(damaged(path_));
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             throw WorkbookError(passwordProtected());
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxEntryBytes)
-            throw WorkbookError(QStringLiteral("报价文件:%1 中的表太大,无法读取!").arg(path_));
+        // The sizes a zip states are the sender's word: the bytes read count too.
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxBytes_ - bytesRead_)) throw WorkbookError(tooLarge());
         zip_file_t *f = zip_fopen_index(archive_, zip_uint64_t(index), 0);
         if (!f) {
             const int code = zip_error_code_zip(zip_get_error(archive_));
@@ -72,8 +69,12 @@ public:
             const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
             if (n < 0) { failed = true; break; }
             if (n == 0) break;
+            bytesRead_ += n;
+            if (bytesRead_ > maxBytes_) {
+                zip_fclose(f);
+                throw WorkbookError(tooLarge());
+            }
             bytes.append(buffer, qsizetype(n));
-            if (zip_uint64_t(bytes.size()) > kMaxEntryBytes) { failed = true; break; }
         }
         zip_fclose(f);
         if (failed) throw WorkbookError(damaged(path_));
@@ -83,6 +84,12 @@ public:
     QString notWorkbook() const
     {
         return QStringLiteral("报价文件:%1 不是Excel工作簿(.xlsx),无法读取!").arg(path_);
+    }
+    QString tooLarge() const
+    {
+        return QStringLiteral("报价文件:%1 解压后超过%2MB,太大,无法导入!请删去无关的表和数据,或分成几个文件导入.")
+            .arg(workbookDisplayName(path_))
+            .arg(maxBytes_ / (1024 * 1024));
     }
     QString passwordProtected() const
     {
@@ -96,6 +103,8 @@ private:
     }
 
     QString path_;
+    qint64 maxBytes_;
+    mutable qint64 bytesRead_ = 0; // over the whole workbook: every part read counts
     zip_t *archive_ = nullptr;
 };
 
@@ -191,7 +200,7 @@ QString readRichText(QXmlStreamReader &xml)
 
 class XlsxWorkbook : public Workbook {
 public:
-    explicit XlsxWorkbook(const QString &path) : Workbook(path), zip_(path)
+    XlsxWorkbook(const QString &path, const WorkbookLimits &limits) : Workbook(path, limits), zip_(path, limits.maxBytes)
     {
         if (!zip_.contains(QStringLiteral("xl/workbook.xml"))) throw WorkbookError(zip_.notWorkbook());
         readRelations();
@@ -207,12 +216,13 @@ public:
         return names;
     }
 
-    WorksheetData sheet(int index) override
+    WorksheetData sheet(int index, const SheetFilter &filter) override
     {
         if (index < 0 || index >= sheets_.size())
             throw WorkbookError(QStringLiteral("报价文件:%1 中没有第%2个表!").arg(workbookDisplayName(path_)).arg(index + 1));
         WorksheetData data;
         data.name = sheets_[index].name;
+        SheetCollector collector(data, filter, limits_, path_);
         const QByteArray bytes = zip_.read(sheets_[index].part, true);
         QXmlStreamReader xml(bytes);
         int row = 0;
@@ -227,11 +237,10 @@ public:
                 if (row < 1 || row > kMaxRows) throw WorkbookError(damaged(path_));
                 column = 0;
             } else if (xml.name() == QLatin1String("c")) {
-                readCell(xml, data, row, column);
+                readCell(xml, collector, row, column);
             }
         }
         throwIfXmlError(xml, path_);
-        while (!data.rows.isEmpty() && data.rows.last().isEmpty()) data.rows.removeLast();
         return data;
     }
     using Workbook::sheet;
@@ -242,7 +251,7 @@ private:
         QString part;
     };
 
-    void readCell(QXmlStreamReader &xml, WorksheetData &data, int &row, int &column)
+    void readCell(QXmlStreamReader &xml, SheetCollector &collector, int &row, int &column)
     {
         const auto attrs = xml.attributes();
         const QString ref = attrs.value(QLatin1String("r")).toString();
@@ -252,6 +261,10 @@ private:
         if (c > kMaxColumns) throw WorkbookError(damaged(path_));
         row = r;
         column = c;
+        if (!collector.wants(r, c)) {
+            xml.skipCurrentElement();
+            return;
+        }
         const QString type = attrs.value(QLatin1String("t")).toString();
         const int style = attrs.value(QLatin1String("s")).toInt();
         QString raw;
@@ -274,16 +287,7 @@ private:
             }
         }
         if (!hasValue) return;
-        WorkbookCell cell = makeCell(type, style, raw, inlineText);
-        if (cell.kind == WorkbookCell::Kind::Empty) return;
-        if (data.rows.size() < r) {
-            // Grow geometrically: resize alone would copy the rows again for every new row.
-            if (data.rows.capacity() < r) data.rows.reserve(std::max<qsizetype>(r, 2 * data.rows.capacity()));
-            data.rows.resize(r);
-        }
-        auto &cells = data.rows[r - 1];
-        if (cells.size() < c) cells.resize(c);
-        cells[c - 1] = std::move(cell);
+        collector.add(r, c, makeCell(type, style, raw, inlineText));
     }
 
     WorkbookCell makeCell(const QString &type, int style, const QString &raw, const QString &inlineText) const
@@ -361,7 +365,15 @@ private:
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("si")) sharedStrings_ << readRichText(xml);
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                // Strings cost more held than read; a table of more than a
+                // sheet may hold is no price list.
+                if (sharedStrings_.size() >= limits_.maxCells)
+                    throw WorkbookError(QStringLiteral("报价文件:%1 中的文字太多(超过%2条),请只保留报价所在的行和列,或分成几个文件导入!")
+                                            .arg(workbookDisplayName(path_))
+                                            .arg(limits_.maxCells));
+                sharedStrings_ << readRichText(xml);
+            }
         }
         throwIfXmlError(xml, path_);
     }
@@ -403,9 +415,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Workbook> openXlsxWorkbook(const QString &path)
+std::unique_ptr<Workbook> openXlsxWorkbook(const QString &path, const WorkbookLimits &limits)
 {
-    return std::make_unique<XlsxWorkbook>(path);
+    return std::make_unique<XlsxWorkbook>(path, limits);
 }
 
 } // namespace storeroom

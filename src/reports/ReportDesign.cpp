@@ -248,6 +248,20 @@ bool TFmReportDesign::loadChosen()
     }
 }
 
+bool TFmReportDesign::mayPrintBill(const QString &table, const QString &billNo)
+{
+    const BillPrintKind *kind = BillPrint::kindOf(table);
+    IMainForm *main = mainForm();
+    if (!kind || billNo.isEmpty() || !main || !main->GetQry() || !main->GetLogonInfo()) return true;
+    try {
+        BillPrint::requirePrintable(*main->GetQry(), *kind, billNo, main->GetLogonInfo()->UserID);
+        return true;
+    } catch (const StoreroomError &e) {
+        MsgErrBox(e.message());
+        return false;
+    }
+}
+
 void TFmReportDesign::countPrinted(int copies)
 {
     if (job_.logTable.isEmpty() || job_.logBillNo.isEmpty()) return;
@@ -279,16 +293,19 @@ void TFmReportDesign::ssDataSetReportPrint(const QString &title, const QString &
 {
     vars_ = varList;
     title_ = title;
-    if (!beginRun(mid, did, list, ReportJob::Mode::Print)) return;
-    job_.logTable = logTable;
-    job_.logBillNo = logBillNo;
-    // A bill window's head names its table and bill: printing it is counted.
+    // A bill window's head names its table and bill: printing it is checked
+    // by the same rules as storeroom-admin's print, and counted.
+    QString billTable = logTable, billNo = logBillNo;
     for (DataSet *d : list)
-        if (job_.logTable.isEmpty() && d && d->objectName().compare(QStringLiteral("AdsMaster"), Qt::CaseInsensitive) == 0
+        if (billTable.isEmpty() && d && d->objectName().compare(QStringLiteral("AdsMaster"), Qt::CaseInsensitive) == 0
             && BillPrint::kindOf(d->updateTable()) && d->hasField(QStringLiteral("BillNo")) && !d->isEmpty()) {
-            job_.logTable = d->updateTable();
-            job_.logBillNo = d->text(QStringLiteral("BillNo"));
+            billTable = d->updateTable();
+            billNo = d->text(QStringLiteral("BillNo"));
         }
+    if (!mayPrintBill(billTable, billNo)) return;
+    if (!beginRun(mid, did, list, ReportJob::Mode::Print)) return;
+    job_.logTable = billTable;
+    job_.logBillNo = billNo;
     loadChosen();
     if (job_.id.isEmpty()) {
         runDesigner();

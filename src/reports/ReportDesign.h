@@ -118,6 +118,8 @@ private:
     bool loadChosen();
     void printChosen(const QString &title);
     void countPrinted(int copies);
+    // The print rules of a bill (rights, store-room, audit); a refusal is shown.
+    bool mayPrintBill(const QString &table, const QString &billNo);
     ReportSlots &reportSlots();
 
     std::unique_ptr<ReportSlots> slots_;

@@ -60,6 +60,30 @@ void writeZip(const QString &path, const QVector<QPair<QString, QByteArray>> &en
     if (zip_close(z) != 0) throw std::runtime_error("zip fixture not written");
 }
 
+void writeWideXlsx(const QString &path, int rows, int lastColumnRepeats)
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    QByteArray sheet = "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>";
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>G" + n + "</t></is></c>"
+                 "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>N" + n + "</t></is></c>"
+                 "<c r=\"E" + n + "\"><v>" + QByteArray::number(r % 100 + 1) + "</v></c>";
+        for (int i = 0; i < lastColumnRepeats; ++i)
+            sheet += "<c r=\"XFD" + n + "\" t=\"inlineStr\"><is><t>x" + n + "</t></is></c>";
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    const QByteArray workbook = "<?xml version=\"1.0\"?><workbook " + ns
+        + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+          "<sheets><sheet name=\"报价\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+    writeZip(path, {{QStringLiteral("xl/workbook.xml"), workbook},
+                    {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                    {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+}
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

@@ -20,6 +20,10 @@ struct FixtureSheet {
 void writeXlsx(const QString &path, const QVector<FixtureSheet> &sheets, bool inlineStrings = false);
 // Writes a zip archive of the given entries (name, content).
 void writeZip(const QString &path, const QVector<QPair<QString, QByteArray>> &entries);
+// An .xlsx of one sheet "报价" whose rows 1..rows hold a goods code in A, a
+// name in B, a price in E and a note in the last column (XFD): small on disk,
+// sixteen thousand columns wide.
+void writeWideXlsx(const QString &path, int rows, int lastColumnRepeats = 1);
 void writeBytes(const QString &path, const QByteArray &bytes);
 QByteArray readBytes(const QString &path);
 

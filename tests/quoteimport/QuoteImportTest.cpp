@@ -16,7 +16,7 @@ WorksheetData oneRowSheet(const QStringList &cells)
     WorksheetData s;
     QVector<WorkbookCell> row;
     for (const QString &c : cells) row << WorkbookCell::fromText(c);
-    s.rows << row;
+    s.appendRow(row);
     return s;
 }
 
@@ -84,10 +84,10 @@ TEST(QuoteRulesTest, NumbersThatCannotBeStoredNameTheRow)
 {
     for (const char *price : {"1.2.3", ".", "99999999999999"}) {
         SCOPED_TRACE(price);
-        WorksheetData s = oneRowSheet({"x", "y"});
-        s.rows.prepend({});
-        s.rows.prepend({});
-        s.rows.last() = oneRowSheet({"0101001", "x", "", "", QString::fromLatin1(price)}).rows.first();
+        WorksheetData s;
+        s.appendRow({});
+        s.appendRow({});
+        s.appendRow(oneRowSheet({"0101001", "x", "", "", QString::fromLatin1(price)}).row(1));
         try {
             quoterules::lineFromRow(s, 3, columnsABCDEFGH());
             ADD_FAILURE() << "accepted";
@@ -232,6 +232,27 @@ TEST_P(QuoteImportTest, AWorkbookBecomesOneUnauditedQuote)
     EXPECT_TRUE(progress.contains(QStringLiteral("开始导入方案[鲜蔬]")));
     EXPECT_TRUE(progress.contains(QStringLiteral("正在导入1010001:品1 请稍候...")));
     EXPECT_EQ(progress.last(), QStringLiteral("导入结束."));
+}
+
+// A small file, sixteen thousand columns wide: the import holds only the
+// scheme's columns and brings every row in.
+TEST_P(QuoteImportTest, AWideWorkbookImportsOnlyTheSchemesColumns)
+{
+    TestDb t(backend());
+    const QString path = file(QStringLiteral("wide.xlsx"));
+    writeWideXlsx(path, 2000);
+    QuoteScheme s = scheme(QStringLiteral("宽表"), path);
+    s.tableNo = 1;
+    s.rowNo = 1;
+    schemes().write(s);
+    EXPECT_EQ(Workbook::open(path)->sheetByNumber(1, quoterules::filterOf(s)).cellCount(), 3 * 2000);
+    QuoteImporter importer(t.db(), QStringLiteral("1010"), schemes());
+    const QuoteImportResult r = importer.importScheme(QStringLiteral("宽表"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.lineCount, 2000);
+    EXPECT_EQ(t->scalar(QStringLiteral("select count(*) from Quotedtl where billno = ?"), {r.billNo}).toInt(), 2000);
+    EXPECT_EQ(t->scalar(QStringLiteral("select goodsname from Quotedtl where billno = ? and goodsid = 'G2000'"), {r.billNo}).toString(),
+              QStringLiteral("N2000"));
 }
 
 TEST_P(QuoteImportTest, EveryRowIsImportedAndAValidityIsSet)

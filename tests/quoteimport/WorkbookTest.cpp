@@ -2,15 +2,51 @@
 #include "Workbook.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace storeroom;
 using namespace storeroom::test;
 
 namespace {
+
+// Runs work in a child process whose address space may grow only by
+// headroom over what it has now; the child's exit code, -1 when it died.
+int inChildWithMemoryCap(qint64 headroom, const std::function<int()> &work)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        rlimit cap;
+        cap.rlim_cur = cap.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(headroom);
+        if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0) _exit(90);
+        int code = 91;
+        try {
+            code = work();
+        } catch (const std::bad_alloc &) {
+            code = 92;
+        } catch (...) {
+            code = 93;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class WorkbookTest : public ::testing::Test {
 protected:
@@ -154,7 +190,72 @@ TEST_F(WorkbookTest, CsvInUtf8WithOrWithoutBomAndInGbk)
         EXPECT_EQ(s.text(2, 3), QStringLiteral("3.5"));
         EXPECT_EQ(s.text(3, 2), QStringLiteral("土豆\n(新)"));
         EXPECT_EQ(s.text(3, 3), QStringLiteral("2\""));
-        EXPECT_EQ(s.rowCount(), 4);
+        EXPECT_EQ(s.rowCount(), 3); // the blank last line holds no cell
+    }
+}
+
+// 2,000 rows with one cell in column XFD: a reader that holds rows as dense
+// arrays needs about 2 GB here; the child may take 256 MB.
+TEST_F(WorkbookTest, OneCellInTheLastColumnCostsOneCell)
+{
+    const QString path = file(QStringLiteral("wide.xlsx"));
+    writeWideXlsx(path, 2000);
+    ASSERT_LT(QFileInfo(path).size(), 64 * 1024);
+    const int code = inChildWithMemoryCap(256ll * 1024 * 1024, [&] {
+        const WorksheetData s = Workbook::open(path)->sheetByNumber(1);
+        if (s.rowCount() != 2000) return 1;
+        if (s.cellCount() != 4 * 2000) return 2;
+        if (s.text(2000, 16384) != QStringLiteral("x2000") || s.text(7, 1) != QStringLiteral("G7")) return 3;
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "92: out of memory";
+
+    // An import reads only its columns, from its first row.
+    SheetFilter filter;
+    filter.columns = {1, 5};
+    filter.firstRow = 11;
+    const WorksheetData s = Workbook::open(path)->sheetByNumber(1, filter);
+    EXPECT_EQ(s.cellCount(), 2 * 1990);
+    EXPECT_TRUE(s.text(2000, 16384).isEmpty());
+    EXPECT_TRUE(s.text(10, 1).isEmpty());
+    EXPECT_EQ(s.text(11, 1), QStringLiteral("G11"));
+    EXPECT_EQ(s.text(11, 5), QStringLiteral("12"));
+}
+
+TEST_F(WorkbookTest, WorkbooksPastTheLimitsAreRefusedWithAMessage)
+{
+    const QString wide = file(QStringLiteral("wide.xlsx"));
+    writeWideXlsx(wide, 2000);
+    const QString long_ = file(QStringLiteral("long.xlsx"));
+    writeWideXlsx(long_, 2000, 20); // about 2 MB of sheet XML
+    const QString csv = file(QStringLiteral("big.csv"));
+    writeBytes(csv, QByteArray(2 * 1024 * 1024, 'a'));
+    const SheetFilter all;
+    SheetFilter twoColumns;
+    twoColumns.columns = {1, 5};
+    const struct {
+        QString path;
+        WorkbookLimits limits;
+        const SheetFilter &filter;
+        const char *says; // nullptr: read
+    } cases[] = {
+        {wide, {64ll << 20, 1000, 100000}, all, "超过1000个单元格"},
+        {wide, {64ll << 20, 5000, 100000}, twoColumns, nullptr},  // 4,000 cells of the two columns
+        {wide, {64ll << 20, 500000, 500}, all, "超过500行"},
+        {long_, {1ll << 20, 500000, 100000}, all, "解压后超过1MB"},
+        {long_, {64ll << 20, 500000, 100000}, all, nullptr},
+        {csv, {1ll << 20, 500000, 100000}, all, "超过1MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + (c.says ? c.says : "read"));
+        try {
+            const WorksheetData s = Workbook::open(c.path, c.limits)->sheetByNumber(1, c.filter);
+            EXPECT_EQ(c.says, nullptr);
+            EXPECT_GT(s.cellCount(), 0);
+        } catch (const WorkbookError &e) {
+            ASSERT_NE(c.says, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+        }
     }
 }
 

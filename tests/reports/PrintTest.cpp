@@ -197,6 +197,87 @@ TEST_P(PrintTest, AdminPrintCommandWritesThePdfAndInstallsTheDefault)
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+// Unaudited issues and transfers, store-rooms outside the operator's list,
+// operators without the print right or that do not exist: refused alike for
+// the window and the shell.
+TEST_P(PrintTest, PrintRulesRefuseWhatTheWindowRefuses)
+{
+    TestDb t(backend(), TestDb::Content::Demo);
+    const QDateTime when(QDate(2026, 12, 1), QTime(9, 0));
+    t->exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, bTrans) values ('OUT-OPEN', ?, '01', 0), ('OUT-DONE', ?, '01', 1)"), {when, when});
+    t->exec(QStringLiteral("insert into StockMove (BillNo, FDate, OutDeptId, InDeptid, bTrans) values ('MV-OPEN', ?, '01', '02', 0)"), {when});
+    t->exec(QStringLiteral("insert into StockIn (BillNo, FDate, Deptid, bTrans) values ('IN-01', ?, '01', 0), ('IN-04', ?, '04', 0)"), {when, when});
+    const struct {
+        const char *table, *bill, *op;
+        const char *refusal; // nullptr: printable
+    } cases[] = {
+        {"StockIn", "IN-01", "admin", nullptr},         // receipts print before their audit
+        {"StockIn", "in-01", "1002", nullptr},          // restricted to 01;02
+        {"StockIn", "IN-04", "1002", "没有仓库[04]的权限"},
+        {"StockIn", "IN-04", "1001", nullptr},          // every store-room
+        {"StockOut", "OUT-OPEN", "admin", "单据未审核,不能打印!"},
+        {"StockOut", "OUT-DONE", "1002", nullptr},
+        {"StockMove", "MV-OPEN", "1001", "单据未审核,不能打印!"},
+        {"StockOut", "OUT-DONE", "1010", "没有打印物品出库的权限"}, // no right on the issue window
+        {"StockOut", "OUT-DONE", "nobody", "操作员[nobody]不存在"},
+        {"StockOut", "OUT-DONE", "", "没有指定操作员"},
+        {"StockIn", "NOPE", "admin", "单据[NOPE]不存在"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.bill + " " + c.op);
+        const BillPrintKind *kind = BillPrint::kindOf(QString::fromLatin1(c.table));
+        ASSERT_TRUE(kind);
+        try {
+            BillPrint::requirePrintable(t.db(), *kind, QString::fromLatin1(c.bill), QString::fromLatin1(c.op));
+            EXPECT_EQ(c.refusal, nullptr);
+        } catch (const Refusal &e) {
+            ASSERT_NE(c.refusal, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+        }
+    }
+}
+
+// The shell command follows the same rules and counts what it prints.
+TEST_P(PrintTest, AdminPrintCommandChecksAndCountsLikeTheWindow)
+{
+    if (backend() != Backend::SQLite) GTEST_SKIP() << "the command is run against the SQLite file";
+    TestDb t(backend(), TestDb::Content::Demo);
+    const QDateTime when(QDate(2026, 12, 1), QTime(9, 0));
+    t->exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, bTrans) values ('OUT-OPEN', ?, '01', 0), ('OUT-DONE', ?, '03', 1)"), {when, when});
+    QTemporaryDir home;
+    const QString pdf = home.filePath(QStringLiteral("out.pdf"));
+    auto run = [&](const QString &bill, const QStringList &op) {
+        QProcess p;
+        p.start(QStringLiteral(STOREROOM_ADMIN_PATH),
+                QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--db"), t.settings().database} + op
+                    + QStringList{QStringLiteral("print"), QStringLiteral("StockOut"), bill, QStringLiteral("--pdf"), pdf});
+        p.waitForFinished(120000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    const QStringList admin{QStringLiteral("--operator"), QStringLiteral("admin")};
+    const struct {
+        const char *bill;
+        QStringList op;
+        const char *refusal;
+    } refusals[] = {
+        {"OUT-OPEN", admin, "单据未审核,不能打印!"},
+        {"OUT-DONE", {QStringLiteral("--operator"), QStringLiteral("ghost")}, "操作员[ghost]不存在"},
+        {"OUT-DONE", {QStringLiteral("--operator"), QStringLiteral("1002")}, "没有仓库[03]的权限"},
+    };
+    for (const auto &r : refusals) {
+        const auto [code, err] = run(QString::fromLatin1(r.bill), r.op);
+        EXPECT_EQ(code, 1) << r.bill;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(r.refusal))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+    EXPECT_EQ(t->scalar(QStringLiteral("select coalesce(printtms, 0) from StockOut where BillNo = 'OUT-DONE'")).toInt(), 0);
+    for (int i = 1; i <= 2; ++i) {
+        const auto [code, err] = run(QStringLiteral("OUT-DONE"), i == 1 ? admin : QStringList{});
+        ASSERT_EQ(code, 0) << err.toStdString();
+        EXPECT_EQ(t->scalar(QStringLiteral("select printtms from StockOut where BillNo = 'OUT-DONE'")).toInt(), i);
+    }
+}
+
 TEST_P(PrintTest, UnknownBillIsRefused)
 {
     TestDb t(backend(), TestDb::Content::Demo);

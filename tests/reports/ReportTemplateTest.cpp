@@ -73,6 +73,35 @@ TEST(ReportTemplateTest, ForeignOrNewerFilesAreRefused)
     }
 }
 
+// A template is a design: a name of a caption's length, cells of a paragraph.
+TEST(ReportTemplateTest, OversizedNamesAndTextsAreRefused)
+{
+    QTemporaryDir home;
+    ReportSlots reportSlots(home.path());
+    const QString longName(101, u'名');
+    EXPECT_THROW(reportSlots.addTemplate(QStringLiteral("物品入库_"), longName, detailOnly()), StoreroomError);
+    EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("Reports")) && !QDir(home.filePath(QStringLiteral("Reports"))).isEmpty());
+    const ReportEntry ok = reportSlots.addTemplate(QStringLiteral("物品入库_"), QString(100, u'名'), detailOnly());
+    EXPECT_EQ(ok.name.size(), 100);
+
+    ReportTemplate named = detailOnly();
+    named.name = longName;
+    ReportTemplate wordy = detailOnly();
+    wordy.bands[0].cells[0].text = QString(4001, u'字');
+    for (const ReportTemplate &t : {named, wordy}) {
+        try {
+            ReportTemplate::fromBytes(t.toBytes());
+            ADD_FAILURE() << "accepted";
+        } catch (const StoreroomError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("超过"))) << e.message().toStdString();
+        }
+    }
+    // report.ini edited by hand: the chooser lists a caption, not megabytes.
+    const ReportEntry e = ReportEntry::parse(1, QStringLiteral("R00001,2026-01-01 08:00:00,") + QString(5000, u'x') + QStringLiteral(",1"));
+    EXPECT_EQ(e.name.size(), 100);
+    EXPECT_EQ(e.flag, QStringLiteral("1"));
+}
+
 TEST(ReportSlotsTest, NewTemplateTakesTheNextIdentifier)
 {
     QTemporaryDir home;
@@ -86,6 +115,83 @@ TEST(ReportSlotsTest, NewTemplateTakesTheNextIdentifier)
     EXPECT_EQ(reportSlots.count(QStringLiteral("物品入库_")), 1);
     EXPECT_EQ(readIniString(reportSlots.iniPath(), QStringLiteral("物品入库_"), QStringLiteral("1")),
               QStringLiteral("R00012,2026-12-13 08:30:00,我的入库单"));
+}
+
+TEST(ReportSlotsTest, NewTemplateNeverOverwritesAFileInReports)
+{
+    // report.ini lost, reset or edited by hand: "Total" cannot be trusted, the
+    // files in Reports/ can.
+    const struct {
+        const char *total; // nullptr: no report.ini at all
+        QVector<int> files;
+        const char *expected;
+    } cases[] = {
+        {nullptr, {0}, "R00001"},
+        {nullptr, {0, 1, 2, 7}, "R00008"},
+        {"0", {0, 1, 2}, "R00003"},
+        {"3", {3, 4}, "R00005"},
+        {"abc", {7}, "R00008"},
+        {"2147483647", {0, 5}, "R00006"},
+        {"99999999999999", {2}, "R00003"},
+        {"-5", {}, "R00000"},
+        {"-5", {1}, "R00002"},
+        {"4", {0}, "R00004"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        QTemporaryDir home;
+        ReportSlots reportSlots(home.path());
+        if (c.total) writeIniString(reportSlots.iniPath(), QStringLiteral("System"), QStringLiteral("Total"), QString::fromUtf8(c.total));
+        QDir(home.path()).mkpath(QStringLiteral("Reports"));
+        for (int issue : c.files) {
+            QFile f(reportSlots.templatePath(ReportSlots::idOf(issue)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("user's own design");
+        }
+        const ReportEntry e = reportSlots.addTemplate(QStringLiteral("物品入库_"), QStringLiteral("新模板"), detailOnly());
+        EXPECT_EQ(e.id, QString::fromUtf8(c.expected));
+        for (int issue : c.files) {
+            QFile f(reportSlots.templatePath(ReportSlots::idOf(issue)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("user's own design")) << issue;
+        }
+        ReportTemplate back;
+        ASSERT_TRUE(reportSlots.loadTemplate(e.id, back));
+        EXPECT_EQ(back.name, QStringLiteral("新模板"));
+        EXPECT_EQ(ReportSlots::idOf(reportSlots.total() - 1), e.id);
+    }
+}
+
+TEST(ReportSlotsTest, IdentifiersOfEntriesAreNotIssuedAgain)
+{
+    // The entries of report.ini count as used even when their file is gone,
+    // and a slot's count past its keys is not trusted either.
+    QTemporaryDir home;
+    ReportSlots reportSlots(home.path());
+    IniFile ini(reportSlots.iniPath());
+    ini.setValue(QStringLiteral("物品出库_"), QStringLiteral("Count"), QStringLiteral("2147483647"));
+    ini.setValue(QStringLiteral("物品出库_"), QStringLiteral("1"), QStringLiteral("R00041,2026-01-01 08:00:00,旧模板,1"));
+    ini.setValue(QStringLiteral("System"), QStringLiteral("Total"), QStringLiteral("x"));
+    ini.save();
+    EXPECT_LE(reportSlots.entries(QStringLiteral("物品出库_")).size(), 2);
+    const ReportEntry e = reportSlots.addTemplate(QStringLiteral("物品出库_"), QStringLiteral("新"), detailOnly());
+    EXPECT_EQ(e.id, QStringLiteral("R00042"));
+    EXPECT_GT(e.number, 0);
+}
+
+TEST(ReportSlotsTest, DefaultAfterALostIniKeepsTheUsersTemplate)
+{
+    QTemporaryDir home;
+    ReportSlots reportSlots(home.path());
+    const ReportEntry mine = reportSlots.addTemplate(QStringLiteral("物品入库_"), QStringLiteral("我的"), detailOnly());
+    ASSERT_TRUE(QFile::remove(reportSlots.iniPath()));
+    ASSERT_TRUE(reportSlots.installDefault(QStringLiteral("物品入库_"), QStringLiteral("StockIn")));
+    ReportTemplate t;
+    ASSERT_TRUE(reportSlots.loadTemplate(mine.id, t));
+    EXPECT_EQ(t.name, QStringLiteral("我的"));
+    const QVector<ReportEntry> list = reportSlots.entries(QStringLiteral("物品入库_"));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_NE(list[0].id, mine.id);
 }
 
 TEST(ReportSlotsTest, DeletingAnEntryMovesTheLaterOnesDown)

@@ -2,11 +2,14 @@
 
 #include "Database.h"
 #include "Errors.h"
+#include "StockContext.h"
 
 namespace storeroom {
 namespace {
 
 using Code = BillPrintKind::Code;
+
+constexpr int kPrintRight = 32; // the print bit of a module's rights
 
 QVector<BillPrintKind> makeKinds()
 {
@@ -17,51 +20,52 @@ QVector<BillPrintKind> makeKinds()
           {QStringLiteral("ProvNo"), QStringLiteral("ProvCName"), Code::Provider},
           {QStringLiteral("Accepter"), QStringLiteral("EmpcName"), Code::Employee}},
          {QStringLiteral("OriginNo"), QStringLiteral("InvoiceNo"), QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt")},
-         priced},
+         priced, QStringLiteral("TFmStockIn"), QStringLiteral("Deptid")},
         {QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"), QStringLiteral("物品出库"),
          {{QStringLiteral("Deptid"), QStringLiteral("DeptName"), Code::Depart},
           {QStringLiteral("AccDeptid"), QStringLiteral("AccDeptName"), Code::Depart},
           {QStringLiteral("EmpNo"), QStringLiteral("EmpName"), Code::Employee}},
          {QStringLiteral("OriginNo"), QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt")},
-         priced},
+         priced, QStringLiteral("TFmStockOut"), QStringLiteral("Deptid"), true},
         {QStringLiteral("StockMove"), QStringLiteral("StockMoveDtl"), QStringLiteral("物品调拨单"),
          {{QStringLiteral("OutDeptId"), QStringLiteral("OutDeptName"), Code::Depart},
           {QStringLiteral("InDeptid"), QStringLiteral("InDeptName"), Code::Depart},
           {QStringLiteral("EmpNo"), QStringLiteral("EmpcName"), Code::Employee}},
          {QStringLiteral("OriginNo"), QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt")},
-         priced},
+         priced, QStringLiteral("TFmStockMove"), QStringLiteral("OutDeptId"), true},
         {QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("物品直拨"),
          {{QStringLiteral("Deptid"), QStringLiteral("DeptName"), Code::Depart},
           {QStringLiteral("ProvNo"), QStringLiteral("ProvCName"), Code::Provider},
           {QStringLiteral("qDeptid"), QStringLiteral("cName"), Code::Depart},
           {QStringLiteral("EmpNo"), QStringLiteral("EmpcName"), Code::Employee}},
          {QStringLiteral("OrgBillNo"), QStringLiteral("InvoiceNo"), QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt")},
-         priced},
+         priced, QStringLiteral("TFmStockQum"), QStringLiteral("Deptid")},
         {QStringLiteral("StockCheck"), QStringLiteral("StockCheckDtl"), QStringLiteral("物品盘点"),
          {{QStringLiteral("DeptId"), QStringLiteral("DeptName"), Code::Depart},
           {QStringLiteral("EmpNo"), QStringLiteral("EmpcName"), Code::Employee}},
          {},
          {QStringLiteral("AcQty"), QStringLiteral("AcPrice"), QStringLiteral("AcAmt"), QStringLiteral("FactQty"),
-          QStringLiteral("FactPrice"), QStringLiteral("LoQty"), QStringLiteral("loAmt")}},
+          QStringLiteral("FactPrice"), QStringLiteral("LoQty"), QStringLiteral("loAmt")},
+         QStringLiteral("TFmStockCheck"), QStringLiteral("DeptId")},
         {QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"), QStringLiteral("退供应商"),
          {{QStringLiteral("Deptid"), QStringLiteral("Deptname"), Code::Depart},
           {QStringLiteral("ProvNo"), QStringLiteral("provName"), Code::Provider},
           {QStringLiteral("EmpNo"), QStringLiteral("EmpName"), Code::Employee}},
          {QStringLiteral("originNo"), QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt")},
-         priced},
+         priced, QStringLiteral("TFmStockRtn"), QStringLiteral("Deptid")},
         {QStringLiteral("StockBack"), QStringLiteral("StockBackDtl"), QStringLiteral("领用退回"),
          {{QStringLiteral("Deptid"), QStringLiteral("Deptname"), Code::Depart},
           {QStringLiteral("backdeptid"), QStringLiteral("backdeptname"), Code::Depart},
           {QStringLiteral("Accepter"), QStringLiteral("EmpName"), Code::Employee}},
          {QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt")},
-         priced},
+         priced, QStringLiteral("TFmStockBack"), QStringLiteral("Deptid")},
         {QStringLiteral("PurChase"), QStringLiteral("purchaseDtl"), QStringLiteral("物品采购单"),
          {{QStringLiteral("Deptid"), QStringLiteral("DeptName"), Code::Depart},
           {QStringLiteral("ProvNo"), QStringLiteral("ProvName"), Code::Provider},
           {QStringLiteral("reqDeptid"), QStringLiteral("reqdeptname"), Code::Depart},
           {QStringLiteral("EmpNo"), QStringLiteral("EmpcName"), Code::Employee}},
          {QStringLiteral("pDate"), QStringLiteral("GoodsQty"), QStringLiteral("GoodsAmt")},
-         priced},
+         priced, QStringLiteral("TFmPurchase"), QStringLiteral("Deptid")},
     };
 }
 
@@ -157,6 +161,30 @@ ReportInput load(Database &db, const BillPrintKind &kind, const QString &billNo)
     input.tables << tableOf(QStringLiteral("fradsdetail"), db.select(kind.detailSql(), {billNo}), -1);
     input.variables = companyVariables(db);
     return input;
+}
+
+void requirePrintable(Database &db, const BillPrintKind &kind, const QString &billNo, const QString &userId)
+{
+    const QString what = QStringLiteral("打印%1").arg(kind.caption);
+    StockGuard::requireRight(db, userId, kind.formClass, kPrintRight, what);
+    const auto op = db.selectOne(QStringLiteral("select bCkAcc, ckAcclst from Operator where lower(Userid) = lower(?)"),
+                                 {userId.trimmed()});
+    if (!op) throw Refusal(QStringLiteral("操作员[%1]不存在!").arg(userId));
+    const auto bill = db.selectOne(QStringLiteral("select bTrans, %1 from %2 where lower(BillNo) = lower(?)")
+                                       .arg(kind.storeField, kind.masterTable),
+                                   {billNo});
+    if (!bill) throw Refusal(QStringLiteral("单据[%1]不存在!").arg(billNo));
+    // The bill window lists only the bills of the operator's store-rooms.
+    if (!op->flag(QStringLiteral("bCkAcc"))) {
+        const QString store = bill->text(kind.storeField).trimmed();
+        bool allowed = false;
+        for (const QString &code : op->text(QStringLiteral("ckAcclst")).split(u';', Qt::SkipEmptyParts))
+            allowed = allowed || code.trimmed().compare(store, Qt::CaseInsensitive) == 0;
+        if (!allowed)
+            throw Refusal(QStringLiteral("操作员[%1]没有仓库[%2]的权限,不能打印单据[%3]!").arg(userId, store, billNo));
+    }
+    if (kind.printNeedsAudit && !bill->flag(QStringLiteral("bTrans")))
+        throw Refusal(QStringLiteral("单据未审核,不能打印!"));
 }
 
 void countPrint(Database &db, const QString &masterTable, const QString &billNo, int copies)

@@ -26,6 +26,9 @@ struct BillPrintKind {
     QVector<HeadCode> codes;
     QStringList texts;       // further head columns
     QStringList lineColumns; // line columns besides goods, unit and remark
+    QString formClass;       // module whose print right governs the bill
+    QString storeField;      // store-room that decides who sees the bill
+    bool printNeedsAudit = false; // issues and transfers leave stock only when audited
 
     QString masterSql() const;
     QString detailSql() const;
@@ -42,6 +45,12 @@ const BillPrintKind *kindOf(const QString &masterTable);
 ReportInput load(Database &db, const BillPrintKind &kind, const QString &billNo);
 // The company's report variables from the settings (CMPNAME, ADDRESS, TEL…).
 QVector<QPair<QString, QString>> companyVariables(Database &db);
+// Refuses (Refusal with the user's text) what the bill window would not let
+// the operator print: an operator that does not exist or lacks the print right
+// on the bill's module, a bill of a store-room outside the operator's list,
+// an unaudited issue or transfer, a bill that does not exist. The window and
+// storeroom-admin both print only through this check.
+void requirePrintable(Database &db, const BillPrintKind &kind, const QString &billNo, const QString &userId);
 // Counts one more printed copy of the bill ("printtms"); copies > 1 count each.
 void countPrint(Database &db, const QString &masterTable, const QString &billNo, int copies = 1);
 

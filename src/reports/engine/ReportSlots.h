@@ -8,6 +8,8 @@
 
 namespace storeroom {
 
+class IniFile;
+
 // One template of a slot: "<number>=<id>,<date>,<name>[,<flag>]".
 struct ReportEntry {
     int number = 0;
@@ -56,6 +58,11 @@ public:
     bool installDefault(const QString &section, const QString &defaultName);
 
 private:
+    // The highest issue named by a file in Reports/ or an entry of report.ini.
+    qint64 highestIssueInUse(const IniFile &ini) const;
+    // The next identifier whose file does not exist yet; creates that file.
+    int reserveIssue(const IniFile &ini) const;
+
     QString home_;
 };
 

@@ -181,6 +181,8 @@ ReportTemplate ReportTemplate::fromJson(const QJsonObject &json)
         throw StoreroomError(QStringLiteral("报表模板版本[%1]不受支持,请升级程序!").arg(version));
     ReportTemplate t;
     t.name = json.value(QStringLiteral("name")).toString();
+    if (t.name.size() > kMaxReportNameLength)
+        throw StoreroomError(QStringLiteral("报表模板的名称超过%1个字符!").arg(kMaxReportNameLength));
     const QJsonObject page = json.value(QStringLiteral("page")).toObject();
     t.pageWidth = mm(page.value(QStringLiteral("width")).toDouble(210));
     t.pageHeight = mm(page.value(QStringLiteral("height")).toDouble(297));
@@ -208,7 +210,11 @@ ReportTemplate ReportTemplate::fromJson(const QJsonObject &json)
         b.group = bo.value(QStringLiteral("group")).toString();
         if (b.height < 0 || b.height > t.pageHeightMm())
             throw StoreroomError(QStringLiteral("报表模板中区域[%1]的高度不正确!").arg(ReportBand::kindName(b.kind)));
-        for (const QJsonValue &cv : bo.value(QStringLiteral("cells")).toArray()) b.cells << cellOf(cv.toObject());
+        for (const QJsonValue &cv : bo.value(QStringLiteral("cells")).toArray()) {
+            b.cells << cellOf(cv.toObject());
+            if (b.cells.last().text.size() > kMaxReportCellTextLength)
+                throw StoreroomError(QStringLiteral("报表模板中有超过%1个字符的文字!").arg(kMaxReportCellTextLength));
+        }
         t.bands << b;
     }
     return t;
@@ -226,6 +232,8 @@ ReportTemplate ReportTemplate::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw StoreroomError(QStringLiteral("无法打开报表模板文件[%1]!").arg(path));
+    if (file.size() > kMaxReportFileBytes)
+        throw StoreroomError(QStringLiteral("报表模板文件[%1]太大,不是本系统的报表模板!").arg(path));
     return fromBytes(file.readAll());
 }
 

@@ -44,6 +44,12 @@ struct ReportBand {
     static QString kindName(Kind kind);
 };
 
+// What a template may hold: a name is a caption, a cell a line or a short
+// paragraph; anything longer is a damaged or hostile file, not a design.
+constexpr int kMaxReportNameLength = 100;
+constexpr int kMaxReportCellTextLength = 4000;
+constexpr qint64 kMaxReportFileBytes = 16ll * 1024 * 1024;
+
 struct ReportTemplate {
     static constexpr int kVersion = 1;
     QString name;
