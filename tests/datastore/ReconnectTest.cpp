@@ -17,7 +17,8 @@ protected:
     {
         STOREROOM_REQUIRE_BACKEND(Backend::PostgreSQL);
         t_ = std::make_unique<TestDb>(Backend::PostgreSQL, TestDb::Content::Empty);
-        admin_ = t_->connect();
+        admin_ = Database::open(postgresAdminSettings());
+        reader_ = t_->connect();
         db().exec(QStringLiteral("create table probe (name varchar(20) not null)"));
     }
     void TearDown() override
@@ -34,11 +35,12 @@ protected:
     }
     int rows(const QString &name)
     {
-        return admin_->scalar(QStringLiteral("select count(*) from probe where name = ?"), {name}).toInt();
+        return reader_->scalar(QStringLiteral("select count(*) from probe where name = ?"), {name}).toInt();
     }
 
     std::unique_ptr<TestDb> t_;
-    std::unique_ptr<Database> admin_;
+    std::unique_ptr<Database> admin_;  // the maintenance database: ends sessions, closes the door
+    std::unique_ptr<Database> reader_; // sees what was committed
 };
 
 TEST_F(ReconnectTest, EveryKindOfStatementRunsOnARenewedSession)
@@ -111,7 +113,7 @@ TEST_F(ReconnectTest, TheRestOfALostTransactionNeverRunsAlone)
     }
     EXPECT_FALSE(secondHalfRan);
     EXPECT_FALSE(db().inTransaction());
-    EXPECT_EQ(admin_->scalar(QStringLiteral("select count(*) from probe")).toInt(), 0);
+    EXPECT_EQ(reader_->scalar(QStringLiteral("select count(*) from probe")).toInt(), 0);
     // The renewed session takes the next transaction as usual.
     db().transaction([&] { db().exec(QStringLiteral("insert into probe (name) values ('后')")); });
     EXPECT_EQ(rows(QStringLiteral("后")), 1);

@@ -9,10 +9,20 @@ const QString kFirstAttempt = QStringLiteral("正在第1次尝试连接数据库
 
 // Cuts the main window's session from the test's own connection, as a server
 // restart cuts it ("terminating connection", 57P01), and waits until it is gone.
-void cutSession(TestDb &t, TfmMain &w)
+void cutSession(TfmMain &w)
 {
     const QVariant pid = w.GetADOConnection()->scalar(QStringLiteral("select pg_backend_pid()"));
-    ASSERT_TRUE(t->scalar(QStringLiteral("select pg_terminate_backend(?, 10000)"), {pid}).toBool());
+    ASSERT_TRUE(Database::open(postgresAdminSettings())
+                    ->scalar(QStringLiteral("select pg_terminate_backend(?, 10000)"), {pid})
+                    .toBool());
+}
+
+// Whether the account set's database takes new sessions; asked on the maintenance database.
+void allowConnections(TestDb &t, bool allow)
+{
+    Database::open(postgresAdminSettings())
+        ->exec(QStringLiteral("alter database %1 with allow_connections %2")
+                   .arg(t.settings().database, allow ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 class SessionCutTest : public BillReconnectTest {
@@ -26,7 +36,7 @@ TEST_P(SessionCutTest, AnOpenBillIsSavedOnceAfterTheSessionIsCut)
     auto w = enter(t);
     QPointer<TFmStockIn> form = openWindow<TFmStockIn>(kStockInModule);
     const QString billNo = typeBill(form);
-    cutSession(t, *w);
+    cutSession(*w);
     scripted->clear();
     form->ActSave->trigger();
     EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
@@ -66,8 +76,8 @@ TEST_P(SessionCutTest, AServerThatStaysAwayKeepsTheBillAndSaysSoInChinese)
     const QString billNo = typeBill(form);
     Database::setReconnectWindow(300);
     const QString database = t.settings().database;
-    t->exec(QStringLiteral("alter database %1 with allow_connections false").arg(database));
-    cutSession(t, *w);
+    allowConnections(t, false);
+    cutSession(*w);
     scripted->clear();
     form->ActSave->trigger();
     ASSERT_EQ(scripted->messages.size(), 1);
@@ -82,7 +92,7 @@ TEST_P(SessionCutTest, AServerThatStaysAwayKeepsTheBillAndSaysSoInChinese)
     EXPECT_EQ(t->scalar(QStringLiteral("select count(*) from StockIn where BillNo = ?"), {billNo}).toInt(), 0);
 
     // The server is back: the same bill saves, once.
-    t->exec(QStringLiteral("alter database %1 with allow_connections true").arg(database));
+    allowConnections(t, true);
     scripted->clear();
     form->ActSave->trigger();
     EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
@@ -96,7 +106,7 @@ TEST_P(SessionCutTest, AnIdleClientsFirstActionRunsWithoutAMessage)
     TestDb t(backend());
     auto w = enter(t);
     QPointer<TFmStockIn> form = openWindow<TFmStockIn>(kStockInModule);
-    cutSession(t, *w);
+    cutSession(*w);
     scripted->clear();
     form->ActNew->trigger(); // writes the operation log first
     EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
