@@ -59,7 +59,7 @@ protected:
                   dec("105"));
     }
     // No message, or only Chinese ones: the driver's English may follow a Chinese text only.
-    bool noEnglishOnlyMessage() const
+    bool noEnglishOnlyMessage()
     {
         for (const MessageRequest &m : scripted->messages)
             if (m.text.isEmpty() || m.text.front().unicode() < 0x80) return false;
