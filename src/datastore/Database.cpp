@@ -5,6 +5,9 @@
 #include "SqliteStatements.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -16,6 +19,7 @@ namespace storeroom {
 namespace {
 
 QAtomicInteger<int> connectionCounter;
+QAtomicInteger<int> reconnectWindowMs = -1; // -1: not read yet
 
 // "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: every movement binds
 // its date, and Qt's format parser cost more than the insert.
@@ -172,15 +176,19 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
         db->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (postgres) {
+        try {
+            db->openSession();
+        } catch (const DbError &e) {
+            throw DbError(QStringLiteral("连接数据库服务器失败: ") + e.message());
+        }
+        return db;
+    }
     if (!db->db_.open())
         throw DbError(sqlErrorText(db->db_.lastError()));
-    if (postgres) {
-        db->execRaw(QStringLiteral("set client_min_messages to warning"));
-        db->attachPostgres();
-    } else {
-        db->execRaw(QStringLiteral("pragma journal_mode=wal"));
-        db->configureSqlite();
-    }
+    db->execRaw(QStringLiteral("pragma journal_mode=wal"));
+    db->configureSqlite();
+    db->session_ = 1;
     return db;
 }
 
@@ -220,7 +228,7 @@ Database::~Database()
     sqlite_.reset();
     postgres_.reset();
     if (db_.isOpen()) {
-        if (depth_ > 0) {
+        if (depth_ > 0 && !txLost_) {
             QSqlQuery q(db_);
             q.exec(QStringLiteral("rollback"));
         }
@@ -235,29 +243,163 @@ bool Database::isOpen() const
     return db_.isOpen();
 }
 
-void Database::close()
+void Database::dropSession()
 {
     sqlite_.reset();
     postgres_.reset();
-    depth_ = 0;
     db_.close();
+}
+
+void Database::close()
+{
+    dropSession();
+    depth_ = 0;
+    txLost_ = false;
+    lost_ = false;
+}
+
+// A new session on the same settings: the driver's connection and the
+// statements prepared on it are both new.
+void Database::openSession()
+{
+    const QScopedValueRollback<bool> setup(settingUp_, true);
+    // Opening a missing file would make a new, empty one.
+    if (!isPostgres() && session_ > 0 && !QFileInfo::exists(settings_.database))
+        throw DbError(QStringLiteral("数据库文件[%1]不存在").arg(settings_.database));
+    if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
+    try {
+        if (isPostgres()) {
+            execSetup(QStringLiteral("set client_min_messages to warning"));
+            attachPostgres();
+        } else {
+            configureSqlite();
+        }
+    } catch (...) {
+        dropSession();
+        throw;
+    }
+    ++session_;
+    lost_ = false;
 }
 
 void Database::reopen()
 {
     close();
-    if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
-    if (isPostgres()) {
-        execRaw(QStringLiteral("set client_min_messages to warning"));
-        attachPostgres();
-    } else {
-        configureSqlite();
-    }
+    openSession();
+    failedAttempts_ = 0;
+    gaveUp_ = false;
 }
 
-void Database::requireOpen(const QString &sql) const
+void Database::setReconnectWindow(int milliseconds)
 {
-    if (!db_.isOpen()) throw DbError(QStringLiteral("数据库连接已断开"), sql);
+    reconnectWindowMs.storeRelaxed(qMax(0, milliseconds));
+}
+
+int Database::reconnectWindow()
+{
+    int window = reconnectWindowMs.loadRelaxed();
+    if (window < 0) {
+        bool ok = false;
+        const int seconds = qEnvironmentVariableIntValue("STOREROOM_RECONNECT_SECONDS", &ok);
+        window = ok && seconds >= 0 ? seconds * 1000 : 30000;
+        reconnectWindowMs.storeRelaxed(window);
+    }
+    return window;
+}
+
+bool Database::sessionBroken() const
+{
+    return isPostgres() && PostgresStatements::isBroken(PostgresStatements::handleOf(db_));
+}
+
+QString Database::unreachableText(const QString &reason) const
+{
+    const QString what = isPostgres()
+        ? QStringLiteral("无法连接数据库服务器[%1],请检查网络和数据库服务器是否正常运行,稍后再试。").arg(settings_.describe())
+        : QStringLiteral("无法打开帐套数据库[%1],请检查数据库文件是否存在。").arg(settings_.describe());
+    return reason.isEmpty() ? what : what + QStringLiteral("\r原因: ") + reason;
+}
+
+void Database::ensureSession(const QString &sql)
+{
+    if (reconnecting_) throw DbError(QStringLiteral("正在重新连接数据库服务器,请稍候再试"), sql);
+    if (txLost_) {
+        // The rest of a transaction whose session is gone must not run on another one.
+        if (lost_) throw ServerUnreachable(lostMessage_, sql);
+        throw ConnectionLost(lostMessage_, sql);
+    }
+    if (!db_.isOpen() || lost_) reconnect({});
+}
+
+void Database::connectionDropped(const QString &driverText, const QString &sql)
+{
+    lost_ = true;
+    if (depth_ == 0) {
+        reconnect(driverText);
+        return;
+    }
+    txLost_ = true;
+    lostMessage_ = unreachableText(driverText);
+    reconnect(driverText);
+    rerunSession_ = session_;
+    lostMessage_ = QStringLiteral("与数据库服务器的连接中断过,没有完成的操作已经撤销;现已重新连接,请再操作一次。\r原因: ")
+        + driverText;
+    throw ConnectionLost(lostMessage_, sql);
+}
+
+void Database::reconnect(const QString &driverText)
+{
+    const QScopedValueRollback<bool> busy(reconnecting_, true);
+    // A file either opens or not; a server may be restarting, so it gets time.
+    const int window = gaveUp_ || !isPostgres() ? 0 : reconnectWindow();
+    QElapsedTimer clock;
+    clock.start();
+    QString reason = driverText;
+    for (;;) {
+        if (watcher_) watcher_->reconnecting(failedAttempts_ + 1);
+        try {
+            dropSession();
+            openSession();
+            failedAttempts_ = 0;
+            gaveUp_ = false;
+            if (watcher_) watcher_->reconnected();
+            return;
+        } catch (const DbError &e) {
+            reason = e.message();
+            ++failedAttempts_;
+        }
+        const qint64 left = window - clock.elapsed();
+        if (left <= 0) break;
+        const int pause = int(qMin<qint64>(left, 500));
+        if (watcher_) watcher_->pause(pause);
+        else QThread::msleep(ulong(pause));
+    }
+    gaveUp_ = true;
+    lost_ = true;
+    const QString message = unreachableText(reason);
+    if (watcher_) watcher_->unreachable(message);
+    throw ServerUnreachable(message);
+}
+
+template <class Statement>
+auto Database::guarded(const QString &sql, Statement &&statement) -> decltype(statement())
+{
+    if (settingUp_) return statement();
+    ensureSession(sql);
+    try {
+        return statement();
+    } catch (const DbError &e) {
+        if (!sessionBroken()) throw;
+        // Throws inside a transaction, or when the server stays away.
+        connectionDropped(e.message(), sql);
+    }
+    try {
+        return statement(); // once more, on the new session
+    } catch (const DbError &e) {
+        if (!sessionBroken()) throw;
+        lost_ = true;
+        throw ServerUnreachable(unreachableText(e.message()), sql);
+    }
 }
 
 // Statements without parameters on PostgreSQL go through Qt's driver in one
@@ -273,13 +415,15 @@ void Database::runUnprepared(QSqlQuery &query, const QString &sql)
 
 RowSet Database::select(const QString &sql, const QVariantList &params)
 {
-    requireOpen(sql);
-    if (sqlite_) return sqlite_->select(sql, bound(params));
-    if (!params.isEmpty()) return postgres_->select(sql, bound(params));
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
-    runUnprepared(query, sql);
-    return readRows(query);
+    const QVariantList values = bound(params);
+    return guarded(sql, [&]() -> RowSet {
+        if (sqlite_) return sqlite_->select(sql, values);
+        if (!values.isEmpty()) return postgres_->select(sql, values);
+        QSqlQuery query(db_);
+        query.setForwardOnly(true);
+        runUnprepared(query, sql);
+        return readRows(query);
+    });
 }
 
 std::optional<Row> Database::selectOne(const QString &sql, const QVariantList &params)
@@ -297,12 +441,14 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
 
 int Database::exec(const QString &sql, const QVariantList &params)
 {
-    requireOpen(sql);
-    if (sqlite_) return sqlite_->exec(sql, bound(params));
-    if (!params.isEmpty()) return postgres_->exec(sql, bound(params));
-    QSqlQuery query(db_);
-    runUnprepared(query, sql);
-    return query.numRowsAffected();
+    const QVariantList values = bound(params);
+    return guarded(sql, [&]() -> int {
+        if (sqlite_) return sqlite_->exec(sql, values);
+        if (!values.isEmpty()) return postgres_->exec(sql, values);
+        QSqlQuery query(db_);
+        runUnprepared(query, sql);
+        return query.numRowsAffected();
+    });
 }
 
 qlonglong Database::insert(const QString &sql, const QVariantList &params, const QString &keyColumn)
@@ -334,6 +480,11 @@ void Database::execScript(const QString &script)
 
 void Database::execRaw(const QString &sql)
 {
+    guarded(sql, [&] { execSetup(sql); });
+}
+
+void Database::execSetup(const QString &sql)
+{
     QSqlQuery query(db_);
     if (!query.exec(sql)) throw DbError(sqlErrorText(query.lastError()), sql);
 }
@@ -345,38 +496,101 @@ void Database::begin()
     ++depth_;
 }
 
+// Leaves one level in every outcome, so that a failed commit never leaves a
+// transaction open behind the scopes.
 void Database::commit()
 {
     if (depth_ == 0) return;
-    if (depth_ == 1) execRaw(QStringLiteral("commit"));
-    else execRaw(QStringLiteral("release savepoint sp%1").arg(depth_ - 1));
+    if (txLost_) {
+        if (--depth_ == 0) txLost_ = false;
+        if (lost_) throw ServerUnreachable(lostMessage_, QStringLiteral("commit"));
+        throw ConnectionLost(lostMessage_, QStringLiteral("commit"));
+    }
+    if (depth_ > 1) {
+        try {
+            execRaw(QStringLiteral("release savepoint sp%1").arg(depth_ - 1));
+        } catch (...) {
+            try {
+                rollback();
+            } catch (const StoreroomError &) {
+            }
+            throw;
+        }
+        --depth_;
+        return;
+    }
+    // Not through guarded(): a commit is never run twice.
+    QSqlQuery query(db_);
+    const bool done = query.exec(QStringLiteral("commit"));
     --depth_;
+    if (done) return;
+    const QString text = sqlErrorText(query.lastError());
+    query.finish();
+    if (sessionBroken()) {
+        lost_ = true;
+        throw DbError(QStringLiteral("提交数据时与数据库服务器的连接中断,不能确定这次的修改是否已经保存,请刷新后核对。\r原因: ")
+                          + text,
+                      QStringLiteral("commit"));
+    }
+    QSqlQuery(db_).exec(QStringLiteral("rollback"));
+    throw DbError(text, QStringLiteral("commit"));
 }
 
 void Database::rollback()
 {
     if (depth_ == 0) return;
     --depth_;
+    if (txLost_) {
+        // The server rolled the whole transaction back with its session.
+        if (depth_ == 0) txLost_ = false;
+        return;
+    }
     if (depth_ == 0) {
         QSqlQuery query(db_);
-        query.exec(QStringLiteral("rollback"));
+        if (!query.exec(QStringLiteral("rollback")) && sessionBroken()) lost_ = true;
     } else {
         execRaw(QStringLiteral("rollback to savepoint sp%1").arg(depth_));
         execRaw(QStringLiteral("release savepoint sp%1").arg(depth_));
     }
 }
 
+void Database::transaction(const std::function<void()> &work)
+{
+    const bool outermost = depth_ == 0;
+    const quint64 session = session_;
+    try {
+        Transaction tx(*this);
+        work();
+        tx.commit();
+        return;
+    } catch (...) {
+        if (!outermost || !interruptedSince(session)) throw;
+    }
+    Transaction tx(*this);
+    work();
+    tx.commit();
+}
+
 QStringList Database::tables() const
 {
-    return db_.tables(QSql::Tables);
+    auto *self = const_cast<Database *>(this);
+    return self->guarded(QString(), [self] {
+        QStringList names = self->db_.tables(QSql::Tables);
+        if (self->sessionBroken()) throw DbError(sqlErrorText(self->db_.lastError()));
+        return names;
+    });
 }
 
 QStringList Database::columns(const QString &table) const
 {
-    QStringList names;
-    const QSqlRecord record = db_.record(isPostgres() ? table.toLower() : table);
-    for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
-    return names;
+    auto *self = const_cast<Database *>(this);
+    return self->guarded(QString(), [self, &table] {
+        QStringList names;
+        const QSqlRecord record = self->db_.record(self->isPostgres() ? table.toLower() : table);
+        if (self->sessionBroken()) throw DbError(sqlErrorText(self->db_.lastError()));
+        for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
+        return names;
+    });
 }
 
 bool Database::hasTable(const QString &table) const
@@ -420,6 +634,7 @@ QString sqlErrorText(const QSqlError &error)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.driverText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
+    if (text.isEmpty()) text = QStringLiteral("数据库没有给出出错原因");
     return text;
 }
 

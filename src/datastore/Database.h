@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,20 @@ struct RowSet {
 // Turns a stored date-time value (QDateTime from PostgreSQL, text from SQLite) into a QDateTime.
 QDateTime variantToDateTime(const QVariant &value);
 
+// Told by a connection while it renews a lost session, so that the client can
+// show its wait message and keep its windows painted.
+class ConnectionWatcher {
+public:
+    virtual ~ConnectionWatcher() = default;
+    // Before each attempt to connect again, counted from 1 since the loss.
+    virtual void reconnecting(int attempt) = 0;
+    // Between two attempts.
+    virtual void pause(int milliseconds) = 0;
+    virtual void reconnected() = 0;
+    // Given up: the message the caller receives as a ServerUnreachable.
+    virtual void unreachable(const QString &message) = 0;
+};
+
 // The database facade: one open connection, bound parameters only, results
 // read at once, and transactions that nest through savepoints.
 class Database {
@@ -89,6 +104,36 @@ public:
     // Closes and reopens the connection (used to recover a lost connection).
     void reopen();
     void close();
+
+    // A PostgreSQL session that drops (server restart, terminated backend)
+    // is renewed by the next statement: outside a transaction the statement
+    // reconnects, retrying for a while, and runs once more; inside one the
+    // statement reconnects and throws ConnectionLost, every later statement
+    // of that transaction throws it too, and transaction() runs the work
+    // again. A closed connection is reopened the same way. When the server
+    // stays away the statement throws ServerUnreachable.
+    void setWatcher(std::unique_ptr<ConnectionWatcher> watcher) { watcher_ = std::move(watcher); }
+    // How long a lost connection is retried before giving up (milliseconds).
+    // Defaults to $STOREROOM_RECONNECT_SECONDS, else 30 seconds. Once it has
+    // given up, later statements try to connect once until one succeeds.
+    static void setReconnectWindow(int milliseconds);
+    static int reconnectWindow();
+    // False when the connection is closed or known to be lost.
+    bool isConnected() const { return db_.isOpen() && !lost_; }
+    // Counts the sessions: a renewed connection is a new session.
+    quint64 session() const { return session_; }
+    // True when a transaction begun in the given session or later lost its
+    // connection before its commit and the connection has been renewed:
+    // nothing of it was kept and it may be run again.
+    bool interruptedSince(quint64 session) const
+    {
+        return depth_ == 0 && rerunSession_ > session && rerunSession_ == session_;
+    }
+    // Runs work in a transaction (a savepoint inside an open one). When the
+    // connection drops before the commit and is renewed, the outermost call
+    // runs work once more from its start; a nested call leaves that to the
+    // outermost one.
+    void transaction(const std::function<void()> &work);
 
     RowSet select(const QString &sql, const QVariantList &params = {});
     std::optional<Row> selectOne(const QString &sql, const QVariantList &params = {});
@@ -116,7 +161,16 @@ private:
     friend class Transaction;
     explicit Database(const ConnectionSettings &settings);
     void runUnprepared(QSqlQuery &query, const QString &sql);
-    void requireOpen(const QString &sql) const;
+    // Runs one statement on a usable session; see setWatcher.
+    template <class Statement>
+    auto guarded(const QString &sql, Statement &&statement) -> decltype(statement());
+    void ensureSession(const QString &sql);
+    bool sessionBroken() const;
+    void connectionDropped(const QString &driverText, const QString &sql);
+    void reconnect(const QString &driverText);
+    QString unreachableText(const QString &reason) const;
+    void openSession();
+    void dropSession();
     void configureSqlite();
     void attachSqlite();
     void attachPostgres();
@@ -125,12 +179,23 @@ private:
     void commit();
     void rollback();
     void execRaw(const QString &sql);
+    void execSetup(const QString &sql);
 
     ConnectionSettings settings_;
     SqlDialect dialect_;
     QString name_;
     QSqlDatabase db_;
     int depth_ = 0;
+    bool lost_ = false;          // the session dropped and is not yet renewed
+    bool txLost_ = false;        // the open transaction's session dropped; its scopes still unwind
+    bool gaveUp_ = false;        // the last renewal ran out of time: try once per statement
+    bool reconnecting_ = false;
+    bool settingUp_ = false;     // a new session's own set-up statements
+    QString lostMessage_;        // what the statements of a lost transaction report
+    int failedAttempts_ = 0;     // since the loss, for the wait message
+    quint64 session_ = 0;
+    quint64 rerunSession_ = 0;   // session renewed under an uncommitted transaction
+    std::unique_ptr<ConnectionWatcher> watcher_;
     std::unique_ptr<class SqliteStatements> sqlite_;     // SQLite only
     std::unique_ptr<class PostgresStatements> postgres_; // PostgreSQL only
 };

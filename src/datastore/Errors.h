@@ -27,6 +27,21 @@ private:
     QString statement_;
 };
 
+// The connection dropped while a transaction was open. The server has rolled
+// that transaction back and the connection has been renewed; nothing of the
+// interrupted work remains, so it may be run again from its start.
+class ConnectionLost : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// The database server could not be reached, even after retrying for a while.
+// message() explains this in Chinese, the driver's own text after it.
+class ServerUnreachable : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // A business rule refused the operation (for example an audit of an audited bill).
 class Refusal : public StoreroomError {
 public:

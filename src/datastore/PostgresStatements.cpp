@@ -117,6 +117,11 @@ pg_conn *PostgresStatements::handleOf(const QSqlDatabase &db)
     return *static_cast<pg_conn *const *>(handle.constData());
 }
 
+bool PostgresStatements::isBroken(const pg_conn *handle)
+{
+    return !handle || PQstatus(handle) == CONNECTION_BAD;
+}
+
 QString PostgresStatements::numbered(const QString &sql)
 {
     QString out;

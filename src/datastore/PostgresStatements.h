@@ -19,6 +19,9 @@ public:
 
     // The handle behind a Qt PostgreSQL connection, or null for any other driver.
     static pg_conn *handleOf(const QSqlDatabase &db);
+    // True when libpq has found the connection lost (server gone, backend
+    // terminated); a null handle counts as lost.
+    static bool isBroken(const pg_conn *handle);
     // "?" placeholders outside quotes become $1, $2, ...
     static QString numbered(const QString &sql);
 

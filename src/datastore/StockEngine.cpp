@@ -221,9 +221,8 @@ RowSet StockEngine::call(const QString &procedure, const QStringList &args)
     const auto &table = handlers();
     const auto it = table.find(procedure.trimmed().toLower());
     if (it == table.end()) throw Refusal(QStringLiteral("没有过程[%1]!").arg(procedure));
-    Transaction tx(db_);
-    RowSet result = it->second(*this, args);
-    tx.commit();
+    RowSet result;
+    db_.transaction([&] { result = it->second(*this, args); });
     return result;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,6 +64,37 @@ QString shortClassName(const QObject *object)
 {
     return QString::fromLatin1(object->metaObject()->className()).section(QLatin1String("::"), -1);
 }
+
+// The wait message while the main connection renews a lost session; the
+// windows keep painting, clicks wait. Giving up goes into the error log.
+class ReconnectWait : public ConnectionWatcher {
+public:
+    explicit ReconnectWait(const LogonInfo &logon) : logon_(logon) {}
+    void reconnecting(int attempt) override
+    {
+        IInteraction::instance().beginWait(QStringLiteral("正在第") + QString::number(attempt)
+                                           + QStringLiteral("次尝试连接数据库服务器,请稍候..."));
+    }
+    void pause(int milliseconds) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+            QThread::msleep(20);
+        }
+    }
+    void reconnected() override { IInteraction::instance().endWait(); }
+    void unreachable(const QString &message) override
+    {
+        IInteraction::instance().endWait();
+        ErrorLog::write(message + QStringLiteral(" 登录用户:") + logon_.UserID + QStringLiteral(" 登录帐套:") + logon_.AcctName,
+                        IInteraction::instance().now());
+    }
+
+private:
+    const LogonInfo &logon_;
+};
 
 struct QuickButton {
     const char *caption;
@@ -323,6 +356,7 @@ void TfmMain::EnterSystem()
     ownFunctionDb_ = nullptr;
     adoConn_.reset();
     adoConn_ = Database::open(logon_->connection);
+    adoConn_->setWatcher(std::make_unique<ReconnectWait>(*logon_));
     wait.update(QStringLiteral("正在创建菜单..."));
     QApplication::processEvents();
     BuildMenus();
@@ -454,30 +488,20 @@ QString TfmMain::GetAccountPeriod()
 
 void TfmMain::WriteLog(const QString &text, const QString &className, int flag)
 {
-    if (!adoConn_ || !adoConn_->isOpen()) {
-        if (iConnectCount_ >= 4) return;
-        ++iConnectCount_;
-        ScopedWait wait(QStringLiteral("正在第") + QString::number(iConnectCount_)
-                        + QStringLiteral("次尝试连接数据库服务器,请稍候..."));
-        try {
-            if (adoConn_) adoConn_->reopen();
-            else adoConn_ = Database::open(logon_->connection);
-        } catch (const StoreroomError &e) {
-            wait.end();
-            MsgErrBox(QStringLiteral("连接数据库失败,原因如下:\r") + e.message());
-        }
-    }
-    if (adoConn_ && adoConn_->isOpen()) iConnectCount_ = 0;
-    if (className.isEmpty()) return;
+    // A lost connection is renewed by the statement itself. While the server
+    // stays away the log reports four failed writes in a row, then falls
+    // silent until the connection is back.
+    if (className.isEmpty() || !adoConn_) return;
+    if (iConnectCount_ >= 4 && !adoConn_->isConnected()) return;
     try {
-        if (!adoConn_) throw DbError(QStringLiteral("数据库没有连接"));
         adoConn_->exec(QStringLiteral("insert into LogFile (Date, Operator, Descs, iFlag, ModuleClass, ModuleName) "
                                       "values (?, ?, ?, ?, ?, (select MenuCName from ModuleList "
                                       "where lower(ModuleName) = lower(?) order by ModuleId limit 1))"),
                        {IInteraction::instance().now(), logon_->UserID.left(10), text.left(200), flag,
                         className.left(50), className});
+        iConnectCount_ = 0;
     } catch (const StoreroomError &e) {
-        if (adoConn_) adoConn_->close();
+        if (!adoConn_->isConnected()) ++iConnectCount_;
         MsgErrBox(QStringLiteral("写入日志文件失败,原因如下：\r") + e.message());
     }
 }

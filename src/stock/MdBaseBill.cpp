@@ -811,7 +811,11 @@ void TMdFmBaseBill::ActSaveExecute()
         return;
     }
     QString msg;
-    if (!SaveBill(msg)) {
+    // A save cut off by a lost connection left nothing behind: it runs once more on the renewed one.
+    const quint64 session = db().session();
+    bool saved = SaveBill(msg);
+    if (!saved && db().interruptedSince(session)) saved = SaveBill(msg);
+    if (!saved) {
         wait.end();
         UpdateActions(); // the bill stays in its edit mode, its commands with it
         MsgErrBox(msg);
@@ -1038,9 +1042,7 @@ bool TMdFmBaseBill::runProcedure(const std::function<void(Database &)> &work, co
 {
     try {
         Database &d = db();
-        Transaction tx(d);
-        work(d);
-        tx.commit();
+        d.transaction([&] { work(d); });
         return true;
     } catch (const StoreroomError &e) {
         sMsg = prefix + e.message();

@@ -345,9 +345,9 @@ TEST(MainWindowReconnect, FourFailedReconnectionsThenSilence)
     QStringList expected;
     for (int i = 1; i <= 4; ++i) expected << QStringLiteral("正在第%1次尝试连接数据库服务器,请稍候...").arg(i);
     EXPECT_EQ(scripted->waits, expected);
-    ASSERT_EQ(scripted->messages.size(), 8) << "each attempt reports the connection and the write failure";
-    EXPECT_TRUE(scripted->messages[0].text.startsWith(QStringLiteral("连接数据库失败,原因如下:\r")));
-    EXPECT_TRUE(scripted->messages[1].text.startsWith(QStringLiteral("写入日志文件失败,原因如下：\r")));
+    ASSERT_EQ(scripted->messages.size(), 4) << "each failed attempt reports the write failure and why, in Chinese";
+    for (const MessageRequest &m : scripted->messages)
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("写入日志文件失败,原因如下：\r无法打开帐套数据库"))) << m.text.toStdString();
     EXPECT_EQ(w.reconnectAttempts(), 4);
 
     // Once the connection is open again, writing resumes and the counter returns to 0.
