@@ -40,6 +40,9 @@ std::unique_ptr<Database> openAdminAccount(const QString &account, const QString
 // The driver's own text stays after a Chinese explanation.
 QString databaseMessage(const QString &driverText)
 {
+    // The connection layer already explains some failures in Chinese.
+    const QString trimmed = driverText.trimmed();
+    if (!trimmed.isEmpty() && trimmed.front().unicode() >= 0x2E80) return trimmed;
     const QString lower = driverText.toLower();
     QString what = QStringLiteral("数据库操作失败");
     if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only")))
