@@ -202,6 +202,12 @@ TEST_P(IssueBillsTest, StockOutIssuesTheOldestLotFirstAtCost)
     scripted->clear();
     EXPECT_FALSE(typeCell(form, QStringLiteral("Qty"), QStringLiteral("-1")));
     EXPECT_EQ(scripted->lastMessage(), str("数量不能小于零!!!"));
+    // A code that names nothing is not saved.
+    scripted->clear();
+    form->ActSave->trigger();
+    EXPECT_EQ(scripted->lastMessage(), str("领物人[nobody]不存在,请重新输入!"));
+    EXPECT_EQ(form->FEditModes, EmInsert);
+    type(form, QStringLiteral("EmpNo"), QStringLiteral("admin"));
     save(form);
     EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select GoodsAmt from StockOut where BillNo = ?"), {billNo})), dec("9.12"));
 
