@@ -10,20 +10,43 @@ namespace storeroom {
 
 namespace {
 
+// A code of a bill's head that must name a row of its master table.
+struct HeadCode {
+    enum Of { Department, Employee, Supplier };
+    QString column;
+    Of of;
+    QString what; // the head field's caption
+};
+
 struct BillKind {
     QString table;     // master table, also the movement's billkind
     QString detail;    // detail table
     QString formClass; // module whose rights govern the bill
+    QVector<HeadCode> codes; // besides the store-room, which the booking checks
 };
 
-const BillKind kStockIn{QStringLiteral("StockIn"), QStringLiteral("StockInDtl"), QStringLiteral("TFmStockIn")};
-const BillKind kStockOut{QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"), QStringLiteral("TFmStockOut")};
-const BillKind kStockMove{QStringLiteral("StockMove"), QStringLiteral("StockMoveDtl"), QStringLiteral("TFmStockMove")};
-const BillKind kStockQum{QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("TFmStockQum")};
-const BillKind kStockCheck{QStringLiteral("StockCheck"), QStringLiteral("StockCheckDtl"), QStringLiteral("TFmStockCheck")};
-const BillKind kStockReturn{QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"), QStringLiteral("TFmStockRtn")};
-const BillKind kStockBack{QStringLiteral("StockBack"), QStringLiteral("StockBackDtl"), QStringLiteral("TFmStockBack")};
-const BillKind kQuote{QStringLiteral("Quote"), QStringLiteral("Quotedtl"), QStringLiteral("TFmQuote")};
+const BillKind kStockIn{QStringLiteral("StockIn"), QStringLiteral("StockInDtl"), QStringLiteral("TFmStockIn"),
+                        {{QStringLiteral("ProvNo"), HeadCode::Supplier, QStringLiteral("供应商")},
+                         {QStringLiteral("Accepter"), HeadCode::Employee, QStringLiteral("验收人")}}};
+const BillKind kStockOut{QStringLiteral("StockOut"), QStringLiteral("StockOutDtl"), QStringLiteral("TFmStockOut"),
+                         {{QStringLiteral("AccDeptid"), HeadCode::Department, QStringLiteral("领用部门")},
+                          {QStringLiteral("EmpNo"), HeadCode::Employee, QStringLiteral("领物人")}}};
+const BillKind kStockMove{QStringLiteral("StockMove"), QStringLiteral("StockMoveDtl"), QStringLiteral("TFmStockMove"),
+                          {{QStringLiteral("EmpNo"), HeadCode::Employee, QStringLiteral("领物人")}}};
+const BillKind kStockQum{QStringLiteral("StockQum"), QStringLiteral("StockQumDtl"), QStringLiteral("TFmStockQum"),
+                         {{QStringLiteral("ProvNo"), HeadCode::Supplier, QStringLiteral("供应商")},
+                          {QStringLiteral("qDeptid"), HeadCode::Department, QStringLiteral("登记仓库")},
+                          {QStringLiteral("EmpNo"), HeadCode::Employee, QStringLiteral("验收人")},
+                          {QStringLiteral("recEmpNo"), HeadCode::Employee, QStringLiteral("领用人")}}};
+const BillKind kStockCheck{QStringLiteral("StockCheck"), QStringLiteral("StockCheckDtl"), QStringLiteral("TFmStockCheck"),
+                           {{QStringLiteral("EmpNo"), HeadCode::Employee, QStringLiteral("盘点员")}}};
+const BillKind kStockReturn{QStringLiteral("StockReturn"), QStringLiteral("StockReturnDtl"), QStringLiteral("TFmStockRtn"),
+                            {{QStringLiteral("ProvNo"), HeadCode::Supplier, QStringLiteral("供应商")},
+                             {QStringLiteral("EmpNo"), HeadCode::Employee, QStringLiteral("退货人")}}};
+const BillKind kStockBack{QStringLiteral("StockBack"), QStringLiteral("StockBackDtl"), QStringLiteral("TFmStockBack"),
+                          {{QStringLiteral("backdeptid"), HeadCode::Department, QStringLiteral("退货部门")},
+                           {QStringLiteral("Accepter"), HeadCode::Employee, QStringLiteral("验收人")}}};
+const BillKind kQuote{QStringLiteral("Quote"), QStringLiteral("Quotedtl"), QStringLiteral("TFmQuote"), {}};
 
 // Units are never null in the ledger, so that positions compare with "=".
 QString lineUnit(const Row &r)
@@ -74,6 +97,22 @@ public:
         header_ = changed[0];
         billNo_ = header_.text(QStringLiteral("BillNo"));
         date_ = header_.dateTime(QStringLiteral("FDate"));
+        // Taking back a bill never depends on its names still existing.
+        if (audit) requireKnownCodes();
+    }
+
+    // Every code of the head names an existing row; an empty one is allowed.
+    void requireKnownCodes()
+    {
+        for (const HeadCode &c : kind_.codes) {
+            if (!header_.has(c.column)) continue;
+            const QString typed = header_.text(c.column).trimmed();
+            if (typed.isEmpty()) continue;
+            const QString sql = c.of == HeadCode::Department ? QStringLiteral("select 1 from Depart where lower(DepartId) = lower(?)")
+                : c.of == HeadCode::Employee ? QStringLiteral("select 1 from Employees where lower(EmpNo) = lower(?)")
+                                             : QStringLiteral("select 1 from Provider where lower(ProvNo) = lower(?)");
+            if (!db_.selectOne(sql, {typed})) throw Refusal(QStringLiteral("%1[%2]不存在!").arg(c.what, typed));
+        }
     }
 
     const Row &header() const { return header_; }

@@ -62,6 +62,17 @@ public:
     void monthFoot(const QString &yearMonth, bool close, const QString &userId);
     // Re-opens the last closed period.
     void unMonthFoot(const QString &yearMonth, const QString &userId);
+    // The unaudited bills that move stock and are dated in the period
+    // "yyyymm", oldest first, at most ten ("date  kind: [number]没有审核...");
+    // any one of them blocks the period's closing.
+    QStringList unauditedBills(const QString &yearMonth);
+
+    // A bill dated in a closed period is read-only: refuses editing or
+    // deleting the stored bill `billNo` of a dated bill table, and saving it
+    // (stored or new) with a date in a closed period.
+    enum class BillChange { Edit, Save, Delete };
+    void requireOpenBill(const QString &billTable, const QString &billNo, BillChange change,
+                         const QDateTime &newDate = {});
 
     // Mends one position (store-room, goods, unit) so that its lots agree
     // with the movement journal; returns the adjustments made. Needs the

@@ -3,6 +3,8 @@
 #include "StockJournal.h"
 #include "StockRows.h"
 
+#include <algorithm>
+
 namespace storeroom {
 
 namespace {
@@ -19,29 +21,50 @@ QString nextPeriod(const StockSettings &s)
     return s.closedYearMonth.isEmpty() ? firstPeriod(s) : AccountingPeriod::next(s.closedYearMonth);
 }
 
-// Bills of the period that must be audited before it is closed.
-void requireAllAudited(Database &db, const AccountingPeriod &period)
+// Every bill kind that moves stock when audited: all of them must be
+// audited (or deleted) before their period closes.
+struct StockBillKind {
+    const char *table;
+    const char *label;
+};
+const StockBillKind kStockBills[] = {{"StockIn", "入库单号"},    {"StockOut", "出库单号"},   {"StockMove", "调拨单号"},
+                                     {"StockCheck", "盘点单号"}, {"StockQum", "直拨单号"},   {"StockReturn", "退货单号"},
+                                     {"StockBack", "退回单号"}};
+constexpr int kListed = 10;
+
+QStringList unauditedIn(Database &db, const AccountingPeriod &period)
 {
-    struct Kind {
-        const char *table;
-        const char *label;
+    struct Found {
+        QDateTime date;
+        QString text;
     };
-    static const Kind kinds[] = {{"StockIn", "入库单号"},  {"StockOut", "出库单号"},  {"StockMove", "调拨单号"},
-                                 {"StockCheck", "盘点单号"}, {"StockQum", "直拨单号"}, {"StockReturn", "退货单号"}};
-    QStringList found;
-    for (const Kind &k : kinds) {
+    QVector<Found> found;
+    for (const StockBillKind &k : kStockBills) {
         const RowSet rows = db.select(
             QStringLiteral("select FDate, BillNo from %1 where bTrans = 0 and FDate >= ? and FDate < ? "
-                           "order by FDate limit 10")
-                .arg(QLatin1String(k.table)),
+                           "order by FDate, BillNo limit %2")
+                .arg(QLatin1String(k.table))
+                .arg(kListed),
             {period.begin, period.end});
         for (const Row &r : rows) {
-            if (found.size() >= 10) break;
-            found << QStringLiteral("%1  %2: [%3]没有审核...")
-                         .arg(r.dateTime(QStringLiteral("FDate")).toString(QStringLiteral("yyyy-MM-dd")),
-                              QString::fromUtf8(k.label), r.text(QStringLiteral("BillNo")));
+            const QDateTime date = r.dateTime(QStringLiteral("FDate"));
+            found.append({date, QStringLiteral("%1  %2: [%3]没有审核...")
+                                    .arg(date.toString(QStringLiteral("yyyy-MM-dd")), QString::fromUtf8(k.label),
+                                         r.text(QStringLiteral("BillNo")))});
         }
     }
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.date < b.date; });
+    QStringList out;
+    for (const Found &f : std::as_const(found)) {
+        if (out.size() >= kListed) break;
+        out << f.text;
+    }
+    return out;
+}
+
+void requireAllAudited(Database &db, const AccountingPeriod &period)
+{
+    const QStringList found = unauditedIn(db, period);
     if (!found.isEmpty())
         throw Refusal(QStringLiteral("有以下单据没有审核,请处理后再做月结:\r") + found.join(QStringLiteral("\r")));
 }
@@ -125,6 +148,58 @@ void StockEngine::unMonthFoot(const QString &yearMonth, const QString &userId)
     const bool anyLeft = previous >= firstPeriod(s);
     db_.exec(QStringLiteral("update sysSetting set YearMth = ?"),
              {anyLeft ? QVariant(previous) : QVariant(QMetaType(QMetaType::QString))});
+    tx.commit();
+}
+
+QStringList StockEngine::unauditedBills(const QString &yearMonth)
+{
+    const QString ym = yearMonth.trimmed();
+    if (!AccountingPeriod::isValidYearMonth(ym)) throw Refusal(QStringLiteral("结帐年月[%1]不正确!").arg(ym));
+    Transaction tx(db_);
+    const StockSettings s = StockSettings::load(db_);
+    const QStringList found = unauditedIn(db_, AccountingPeriod::of(ym, s.closingDay));
+    tx.commit();
+    return found;
+}
+
+namespace {
+
+// Bill tables whose bills belong to the period of their date.
+const char *const kDatedBills[] = {"StockIn", "StockOut", "StockMove", "StockCheck", "StockQum",
+                                   "StockReturn", "StockBack", "PurChase"};
+
+QString datedBillTable(const QString &table)
+{
+    for (const char *t : kDatedBills)
+        if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return QLatin1String(t);
+    throw Refusal(QStringLiteral("单据表[%1]不正确!").arg(table));
+}
+
+} // namespace
+
+void StockEngine::requireOpenBill(const QString &billTable, const QString &billNo, BillChange change,
+                                  const QDateTime &newDate)
+{
+    const QString table = datedBillTable(billTable);
+    Transaction tx(db_);
+    // A closing that runs meanwhile is waited for, and then seen.
+    StockGuard::lockPeriodsShared(db_);
+    const QDateTime open = StockSettings::load(db_).openFrom();
+    if (!open.isValid()) {
+        tx.commit();
+        return;
+    }
+    const QString action = change == BillChange::Delete ? QStringLiteral("删除") : QStringLiteral("修改");
+    if (!billNo.trimmed().isEmpty()) {
+        const auto stored = db_.selectOne(QStringLiteral("select BillNo, FDate from %1 where lower(BillNo) = lower(?)").arg(table),
+                                          {billNo.trimmed()});
+        if (stored && stored->dateTime(QStringLiteral("FDate")).isValid() && stored->dateTime(QStringLiteral("FDate")) < open)
+            throw Refusal(QStringLiteral("单据[%1]所在月份已作月结,不能%2当前单据!")
+                              .arg(stored->text(QStringLiteral("BillNo")), action));
+    }
+    if (change == BillChange::Save && newDate.isValid() && newDate < open)
+        throw Refusal(QStringLiteral("单据日期[%1]所在月份已作月结,不能保存单据!")
+                          .arg(newDate.toString(QStringLiteral("yyyy-MM-dd"))));
     tx.commit();
 }
 

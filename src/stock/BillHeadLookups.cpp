@@ -34,8 +34,10 @@ BillHeadLookups::BillHeadLookups(TMdFmBaseBill *bill) : QObject(bill), bill_(bil
 
 bool BillHeadLookups::browsing() const { return bill_->FEditModes == EmBrowse; }
 
-void BillHeadLookups::add(const QString &field, HeadCodeKind kind, const QString &nameField, Check check)
+void BillHeadLookups::add(const QString &field, HeadCodeKind kind, const QString &nameField, const QString &caption,
+                          Check check)
 {
+    bill_->addHeadCode(field, kind, caption);
     entries_ << Entry{field, kind, nameField, std::move(check)};
     const int index = entries_.size() - 1;
     if (bill_->AdsMaster)
@@ -71,6 +73,19 @@ std::optional<BillHeadLookups::Found> BillHeadLookups::find(Database &d, HeadCod
     }
     if (!row) return std::nullopt;
     return Found{row->value(code), row->text(name)};
+}
+
+bool BillHeadLookups::exists(Database &d, HeadCodeKind kind, const QString &code)
+{
+    const CodeTable t = tableOf(kind);
+    if (kind == HeadCodeKind::QumKind) {
+        bool ok = false;
+        const int id = code.trimmed().toInt(&ok);
+        return ok && d.selectOne(QStringLiteral("select 1 from Qumkinds where Qid = ?"), {id}).has_value();
+    }
+    return d.selectOne(QStringLiteral("select 1 from %1 where lower(%2) = lower(?)").arg(QLatin1String(t.table), QLatin1String(t.code)),
+                       {code.trimmed()})
+        .has_value();
 }
 
 void BillHeadLookups::typed(const Entry &entry)

@@ -36,11 +36,15 @@ public:
 
     explicit BillHeadLookups(TMdFmBaseBill *bill);
 
-    void add(const QString &field, HeadCodeKind kind, const QString &nameField, Check check = {});
+    // `caption` names the field in messages; the bill refuses a save while
+    // the field holds a code that names nothing.
+    void add(const QString &field, HeadCodeKind kind, const QString &nameField, const QString &caption, Check check = {});
     // The picker of a field's button; false when nothing was taken.
     bool pick(const QString &field);
 
     static std::optional<Found> find(Database &db, HeadCodeKind kind, const QString &typed);
+    // The code names a row (exactly, without regard to letter case).
+    static bool exists(Database &db, HeadCodeKind kind, const QString &code);
 
 private:
     struct Entry {

@@ -693,10 +693,39 @@ void TMdFmBaseBill::ActEditExecute()
         MsgErrBox(QStringLiteral("当前记录已审核,不能修改当前记录!"));
         return;
     }
+    if (refusedAsClosed(StockEngine::BillChange::Edit)) return;
     setEditModes(EmModify);
     if (AdsMaster && !AdsMaster->isEmpty()) AdsMaster->edit();
     UpdateActions();
     focusFirstHeadField();
+}
+
+bool TMdFmBaseBill::refusedAsClosed(StockEngine::BillChange change)
+{
+    if (!FbCheck || !AdsMaster || AdsMaster->isEmpty() || LinkMainField.isEmpty()) return false;
+    try {
+        StockEngine(db()).requireOpenBill(FsUniqueTable, AdsMaster->text(LinkMainField), change);
+    } catch (const Refusal &e) {
+        MsgErrBox(e.message());
+        return true;
+    }
+    return false;
+}
+
+void TMdFmBaseBill::addHeadCode(const QString &field, HeadCodeKind kind, const QString &caption)
+{
+    headCodes_.append({field, kind, caption});
+}
+
+QString TMdFmBaseBill::unknownHeadCode()
+{
+    for (const HeadCodeField &c : std::as_const(headCodes_)) {
+        if (!AdsMaster->hasField(c.field)) continue;
+        const QString code = AdsMaster->text(c.field).trimmed();
+        if (!code.isEmpty() && !BillHeadLookups::exists(db(), c.kind, code))
+            return QStringLiteral("%1[%2]不存在,请重新输入!").arg(c.caption, code);
+    }
+    return {};
 }
 
 void TMdFmBaseBill::lockUnaudited(Database &d)
@@ -747,6 +776,7 @@ void TMdFmBaseBill::ActDeleteExecute()
         MsgErrBox(QStringLiteral("当前记录已审核,不能删除当前记录!"));
         return;
     }
+    if (refusedAsClosed(StockEngine::BillChange::Delete)) return;
     if (MsgYesnoBox(QStringLiteral("确定要删除当前记录吗?")) != MrYes) return;
     const TEditModes remembered = FEditModes;
     setEditModes(EmModify);
@@ -756,6 +786,7 @@ void TMdFmBaseBill::ActDeleteExecute()
         {
             Transaction tx(d);
             lockUnaudited(d);
+            if (FbCheck) StockEngine(d).requireOpenBill(FsUniqueTable, key.toString(), StockEngine::BillChange::Delete);
             // The lines go with their head.
             if (!DetailUniqueTable.isEmpty() && !LinkMainField.isEmpty())
                 d.exec(QStringLiteral("delete from %1 where lower(%2) = lower(?)").arg(DetailUniqueTable, LinkMainField), {key});
@@ -846,6 +877,7 @@ bool TMdFmBaseBill::SaveBill(QString &msg)
     msg.clear();
     if (!AdsMaster || !AdsMaster->isOpen()) return false;
     if (DataSetServices::CheckField(*AdsMaster, msg)) return false;
+    if (msg = unknownHeadCode(); !msg.isEmpty()) return false;
     if (AdsDetail && AdsDetail->isEditing() && !AdsDetail->post()) {
         msg = QStringLiteral("明细单据出错\r") + AdsDetail->lastRefusal();
         return false;
@@ -856,6 +888,13 @@ bool TMdFmBaseBill::SaveBill(QString &msg)
     try {
         SaveTransaction tx(db());
         if (remembered == EmModify) lockUnaudited(db());
+        if (FbCheck && !LinkMainField.isEmpty()) {
+            const QVariant stored = AdsMaster->oldValue(LinkMainField);
+            StockEngine(db()).requireOpenBill(
+                FsUniqueTable, (stored.isNull() ? AdsMaster->value(LinkMainField) : stored).toString(),
+                StockEngine::BillChange::Save,
+                AdsMaster->hasField(QStringLiteral("FDate")) ? AdsMaster->dateTime(QStringLiteral("FDate")) : QDateTime());
+        }
         if (!DoSave(msg, tx, AdsMaster, FsUniqueTable)) {
             msg = QStringLiteral("主单据出错\r") + msg;
             setEditModes(remembered);

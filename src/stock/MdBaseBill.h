@@ -1,8 +1,10 @@
 #pragma once
 
 #include "BaseForm.h"
+#include "BillHeadLookups.h"
 #include "DataSet.h"
 #include "FormServices.h"
+#include "StockEngine.h"
 
 #include <QDateTime>
 #include <functional>
@@ -117,6 +119,9 @@ public:
     void registerBill();
     // The head's controls bound to the master (after registerBill).
     FieldBinder *headBinder() const { return headBinder_; }
+    // A code field of the head (its caption names it in messages): a save
+    // is refused while it holds a code that names nothing.
+    void addHeadCode(const QString &field, HeadCodeKind kind, const QString &caption);
 
     // The closed-period test: false when today (and, while bCheck, the
     // bill's date) lies before the end of the last closed period.
@@ -203,7 +208,7 @@ protected:
     bool openGoodsDropDown(TDBGridehEx *grid, const QModelIndex &index);
     void installGoodsDropDown();
     // Runs as the audit command starts, before any question: a bill may
-    // correct its lines here (the correction stands even if the audit is declined).
+    // check its lines here but writes nothing (the clerk has not confirmed yet).
     virtual void BeforeAudit() {}
 
     // Runs the bill's engine call in a transaction of the main connection;
@@ -252,6 +257,16 @@ protected:
 
 private:
     void createBillActions();
+    // A bill of a closed period is read-only: true after the message.
+    bool refusedAsClosed(StockEngine::BillChange change);
+    // The message for the first head code that names nothing (empty: none).
+    QString unknownHeadCode();
+    struct HeadCodeField {
+        QString field;
+        HeadCodeKind kind;
+        QString caption;
+    };
+    QList<HeadCodeField> headCodes_;
     // A bill is being edited: also after a failed save posted its head.
     bool editing() const
     {

@@ -48,18 +48,6 @@ const QList<QPair<QString, QString>> kCaptions = {
     {QStringLiteral("OutAmount"), QStringLiteral("出库金额")}, {QStringLiteral("QmQty"), QStringLiteral("期末数量")},
     {QStringLiteral("QmAmount"), QStringLiteral("期末金额")},  {QStringLiteral("Price"), QStringLiteral("单价")}};
 
-// Bills that block a closing while unaudited (department returns and
-// purchase orders do not).
-const QString kUnaudited = QStringLiteral(
-    "select FDate, Descriprion from ("
-    " select FDate, '入库单号: [' || BillNo || ']没有审核...' Descriprion from StockIn where bTrans = 0"
-    " union all select FDate, '出库单号: [' || BillNo || ']没有审核...' Descriprion from StockOut where bTrans = 0"
-    " union all select FDate, '调拨单号: [' || BillNo || ']没有审核...' Descriprion from StockMove where bTrans = 0"
-    " union all select FDate, '盘点单号: [' || BillNo || ']没有审核...' Descriprion from StockCheck where bTrans = 0"
-    " union all select FDate, '直拨单号: [' || BillNo || ']没有审核...' Descriprion from StockQum where bTrans = 0"
-    " union all select FDate, '退货单号: [' || BillNo || ']没有审核...' Descriprion from StockReturn where bTrans = 0"
-    ") a where FDate >= ? and FDate < ? order by FDate limit 10");
-
 } // namespace
 
 TFmMonthFoot::TFmMonthFoot(QWidget *parent) : TBaseQueryFrm(parent)
@@ -260,11 +248,8 @@ TFmMonthFoot::BillCheck TFmMonthFoot::checkBills(const QString &period)
         check.refusal = QStringLiteral("结帐年月[%1]不正确!").arg(period);
         return check;
     }
-    // The period's own bounds; a closing day beyond a month's end means its last day.
-    const AccountingPeriod p = AccountingPeriod::of(period.trimmed(), day.toInt());
-    for (const Row &r : db().select(kUnaudited, {p.begin, p.end}))
-        check.listing.prepend(r.dateTime(QStringLiteral("FDate")).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
-                              + r.text(QStringLiteral("Descriprion")) + u'\r');
+    // The engine's own list: the window refuses exactly what the closing would.
+    for (const QString &bill : StockEngine(db()).unauditedBills(period.trimmed())) check.listing.prepend(bill + u'\r');
     check.passed = check.listing.isEmpty();
     return check;
 }

@@ -189,14 +189,14 @@ TFmPurchase::TFmPurchase(QWidget *parent) : TMdFmBaseBill(parent)
         ds.setValue(QStringLiteral("iPayState"), false, DataSet::Notify::No);
     });
     lookups_ = new BillHeadLookups(this);
-    lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), [this](const QString &code) {
+    lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), QStringLiteral("仓库"), [this](const QString &code) {
         if (logon().bckAcc || (function() && function()->CheckckPriv(code, logon().sCkAcclst))) return;
         const QString msg = QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!");
         refuseShown(msg);
     });
-    lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvName"));
-    lookups_->add(QStringLiteral("EmpNo"), HeadCodeKind::Employee, QStringLiteral("EmpcName"));
-    lookups_->add(QStringLiteral("reqDeptid"), HeadCodeKind::Depart, QStringLiteral("reqdeptname"));
+    lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvName"), QStringLiteral("供应商"));
+    lookups_->add(QStringLiteral("EmpNo"), HeadCodeKind::Employee, QStringLiteral("EmpcName"), QStringLiteral("采购员"));
+    lookups_->add(QStringLiteral("reqDeptid"), HeadCodeKind::Depart, QStringLiteral("reqdeptname"), QStringLiteral("申请部门"));
     connect(BtnDept, &QToolButton::clicked, this, [this] { guarded([this] { lookups_->pick(QStringLiteral("Deptid")); }); });
     connect(BtnProv, &QToolButton::clicked, this, [this] { guarded([this] { lookups_->pick(QStringLiteral("ProvNo")); }); });
     connect(BtnEmp, &QToolButton::clicked, this, [this] { guarded([this] { lookups_->pick(QStringLiteral("EmpNo")); }); });

@@ -110,7 +110,7 @@ TFmQuote::TFmQuote(QWidget *parent) : TMdFmBaseBill(parent)
     declareBill(bill);
 
     lookups_ = new BillHeadLookups(this);
-    lookups_->add(QStringLiteral("provno"), HeadCodeKind::Provider, QStringLiteral("provcname"));
+    lookups_->add(QStringLiteral("provno"), HeadCodeKind::Provider, QStringLiteral("provcname"), QStringLiteral("供应商"));
     connect(BtnProv, &QToolButton::clicked, this, [this] { guarded([this] { lookups_->pick(QStringLiteral("provno")); }); });
     AdsDetail->onFieldChange(QStringLiteral("goodsid"), [this](DataSet &, const QString &) { goodsTyped(); });
 

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QScopedValueRollback>
 #include <QToolButton>
 
@@ -113,9 +114,13 @@ TServerPricedBill::TServerPricedBill(ServerPricedBillSetup setup, QWidget *paren
         for (auto it = setup_.newBillValues.cbegin(); it != setup_.newBillValues.cend(); ++it)
             ds.setValue(it.key(), it.value(), DataSet::Notify::No);
     });
-    for (const HeadCode &c : setup_.codes)
+    for (const HeadCode &c : setup_.codes) {
+        QString caption = c.label;
+        caption.remove(QStringLiteral("："));
+        addHeadCode(c.field, lookupKind(c.kind), caption);
         if (c.lookUpOnTyping)
             AdsMaster->onFieldChange(c.field, [this](DataSet &, const QString &f) { masterCodeChanged(f); });
+    }
     registerLines();
 
     registerBill();
@@ -364,10 +369,15 @@ void TServerPricedBill::qtyPriceChanged()
     AdsDetail->setValue(kAmount, NumberRules::amount(qty * price, logon().pointlen).toVariant(), DataSet::Notify::No);
     const int mode = logon().priceMode;
     const QString goodsId = AdsDetail->text(kGoods);
-    if (rules.stockCheck == ServerPricedLineRules::StockCheck::None || (mode != 0 && mode != 1) || qty.sign() <= 0
-        || goodsId.isEmpty())
-        return;
-    if (stockSufficient(storeRoom(), goodsId, AdsDetail->text(QStringLiteral("Unit")), price, qty)) return;
+    if (rules.stockCheck == ServerPricedLineRules::StockCheck::None || qty.sign() <= 0 || goodsId.isEmpty()) return;
+    // The audit takes the cost, whatever price was typed: the lot on offer
+    // is the one at the cost, and a typed price is named as what it is.
+    const Decimal cost = GetStockPrice(goodsId, rules.priceKind, storeRoom());
+    if (price.rounded(4) != cost.rounded(4))
+        MsginfoBox(QStringLiteral("物品[%1]的单价[%2]不是库存成本价[%3],审核时将按成本价计算!")
+                       .arg(goodsId, price.toString(logon().pointlenprc), cost.toString(logon().pointlenprc)));
+    if (mode != 0 && mode != 1) return;
+    if (stockSufficient(storeRoom(), goodsId, AdsDetail->text(QStringLiteral("Unit")), cost, qty)) return;
     MsginfoBox(QStringLiteral("物品[%1]库存不足够,请检查或分单!").arg(goodsId));
     if (rules.stockCheck == ServerPricedLineRules::StockCheck::ResetQuantity) {
         AdsDetail->setValue(kQty, 0, DataSet::Notify::No);
@@ -409,25 +419,52 @@ bool TServerPricedBill::BeforeSaveBill(QString &msg)
 
 // ---- audit and printing -------------------------------------------------------
 
-void TServerPricedBill::correctPrices(TBillType billType)
+namespace {
+
+// The price of each line of a bill, with its goods, by item number.
+struct LinePrice {
+    QString goods, name;
+    Decimal price;
+};
+
+QMap<qlonglong, LinePrice> linePrices(Database &d, const QString &detailTable, const QString &billNo)
 {
-    if (CheckStatus()) return;
-    int notUpdated = 0, updated = 0;
-    CheckDetail(billType, AdsMaster->text(QStringLiteral("BillNo")), storeRoom(), AdsDetail, notUpdated, updated);
-    if (updated == 0) return;
-    RememberKey();
-    ReloadAndLocate();
+    QMap<qlonglong, LinePrice> out;
+    for (const Row &r : d.select(QStringLiteral("select d.ItemNo, d.Goodsid, g.CName, d.Price from %1 d "
+                                                "left join Goods g on lower(g.Goodsid) = lower(d.Goodsid) "
+                                                "where lower(d.BillNo) = lower(?)")
+                                     .arg(detailTable),
+                                 {billNo}))
+        out.insert(r.integer(QStringLiteral("ItemNo")),
+                   {r.text(QStringLiteral("Goodsid")), r.text(QStringLiteral("CName")), r.decimal(QStringLiteral("Price")).rounded(4)});
+    return out;
 }
+
+} // namespace
 
 bool TServerPricedBill::runEngine(EngineCall call, bool audit, QString &sMsg)
 {
     const QString billNo = AdsMaster->text(QStringLiteral("BillNo"));
     const QString user = logon().UserID;
+    const bool reportCosts = audit && setup_.lines.auditAtCost;
+    QMap<qlonglong, LinePrice> before, after;
     const auto work = [&](Database &d) {
+        if (reportCosts) before = linePrices(d, setup_.detailTable, billNo);
         StockEngine engine(d);
         (engine.*call)(billNo, user);
+        if (reportCosts) after = linePrices(d, setup_.detailTable, billNo);
     };
-    return audit ? runAudit(work, sMsg) : runUnAudit(work, sMsg);
+    if (!(audit ? runAudit(work, sMsg) : runUnAudit(work, sMsg))) return false;
+    // Told once the audit stands: a declined or refused audit changes nothing.
+    const int places = logon().pointlenprc;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was == before.cend() || was->price == it->price) continue;
+        MsginfoBox(QStringLiteral("第%1项,%2-%3的单价[%4]由系统改为[%5] .")
+                       .arg(it.key())
+                       .arg(it->goods, it->name, was->price.toString(places), it->price.toString(places)));
+    }
+    return true;
 }
 
 void TServerPricedBill::ActPrintFromFileExecute()

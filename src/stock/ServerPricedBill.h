@@ -23,6 +23,8 @@ struct ServerPricedLineRules {
     StockCheck stockCheck = StockCheck::None;
     QString negativeQtyMessage;    // empty: negative quantities are accepted
     bool priceEditable = false;    // returns: price and amount typed freely
+    // The audit books the lines at their cost; the clerk is told which prices it changed.
+    bool auditAtCost = false;
 };
 
 // A code of the bill head with its name, picker button and look-up.
@@ -87,9 +89,6 @@ protected:
     bool GoodsDropDownAllowed() override;
 
     QString storeRoom() const;
-    // The audit-time price correction of stock-out and transfer lines;
-    // reloads the bill when a line changed.
-    void correctPrices(TBillType billType);
     // Further head rows of a bill: a label and a widget at the end of the head.
     void addHeadRow(const QString &label, QWidget *widget);
     // Audits or un-audits the current bill through the engine (Audit/UnAudit).

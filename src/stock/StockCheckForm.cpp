@@ -174,6 +174,8 @@ TFmStockCheck::TFmStockCheck(QWidget *parent) : TMdFmBaseBill(parent)
         ds.setValue(QStringLiteral("EmpNo"), logon().UserID, DataSet::Notify::No);
     });
     AdsMaster->onFieldChange(QStringLiteral("EmpNo"), [this](DataSet &, const QString &) { employeeChanged(); });
+    addHeadCode(QStringLiteral("DeptId"), HeadCodeKind::Depart, QStringLiteral("盘点仓库"));
+    addHeadCode(QStringLiteral("EmpNo"), HeadCodeKind::Employee, QStringLiteral("盘点员"));
     AdsDetail->addBeforeInsert([](DataSet &) { return false; });
     AdsDetail->onFieldChange(QStringLiteral("FactQty"), [this](DataSet &, const QString &) { countChanged(true); });
     AdsDetail->onFieldChange(QStringLiteral("FactPrice"), [this](DataSet &, const QString &) { countChanged(false); });

@@ -141,13 +141,13 @@ TFmStockIn::TFmStockIn(QWidget *parent) : TMdFmBaseBill(parent)
     });
     lookups_ = new BillHeadLookups(this);
     // Only a store-room the operator may use.
-    lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), [this](const QString &code) {
+    lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), QStringLiteral("仓库"), [this](const QString &code) {
         if (logon().bckAcc || (function() && function()->CheckckPriv(code, logon().sCkAcclst))) return;
         const QString msg = QStringLiteral("请确定您对[") + code + QStringLiteral("-仓库]有访问权限!");
         refuseShown(msg);
     });
-    lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvCName"));
-    lookups_->add(QStringLiteral("Accepter"), HeadCodeKind::Employee, QStringLiteral("EmpcName"));
+    lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvCName"), QStringLiteral("供应商"));
+    lookups_->add(QStringLiteral("Accepter"), HeadCodeKind::Employee, QStringLiteral("EmpcName"), QStringLiteral("验收人"));
 
     // Lines.
     SupplierPricedLines::Hooks hooks;

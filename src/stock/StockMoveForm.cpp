@@ -34,6 +34,7 @@ ServerPricedBillSetup stockMoveSetup()
     s.lines.priceKind = 1;
     s.lines.stockPane = true;
     s.lines.stockCheck = ServerPricedLineRules::StockCheck::WarnOnly;
+    s.lines.auditAtCost = true;
     s.lines.negativeQtyMessage = QStringLiteral("数量不能小于零!!!!!");
     return s;
 }

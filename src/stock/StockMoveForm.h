@@ -17,7 +17,6 @@ public:
 protected:
     void AfterRightsApplied() override;
     bool BeforeSaveBill(QString &msg) override;
-    void BeforeAudit() override { correctPrices(tbStockMove); }
     bool Audit(QString &sMsg) override;
     bool UnAudit(QString &sMsg) override;
 };

@@ -34,6 +34,7 @@ ServerPricedBillSetup stockOutSetup()
     s.lines.priceKind = 2;
     s.lines.stockPane = true;
     s.lines.stockCheck = ServerPricedLineRules::StockCheck::ResetQuantity;
+    s.lines.auditAtCost = true;
     s.lines.negativeQtyMessage = QStringLiteral("数量不能小于零!!!");
     return s;
 }

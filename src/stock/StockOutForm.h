@@ -18,7 +18,6 @@ public:
 
 protected:
     void Displayinfo() override;
-    void BeforeAudit() override { correctPrices(tbStockout); }
     bool Audit(QString &sMsg) override;
     bool UnAudit(QString &sMsg) override;
 };

@@ -139,12 +139,12 @@ TFmStockQum::TFmStockQum(QWidget *parent) : TMdFmBaseBill(parent)
         ds.setValue(QStringLiteral("InoutId"), 7, DataSet::Notify::No);
     });
     lookups_ = new BillHeadLookups(this);
-    lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"));
-    lookups_->add(QStringLiteral("qDeptid"), HeadCodeKind::Depart, QStringLiteral("cName"));
-    lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvCName"));
-    lookups_->add(QStringLiteral("EmpNo"), HeadCodeKind::Employee, QStringLiteral("EmpcName"));
-    lookups_->add(QStringLiteral("recEmpNo"), HeadCodeKind::Employee, QStringLiteral("recEmpName"));
-    lookups_->add(QStringLiteral("Qid"), HeadCodeKind::QumKind, QStringLiteral("QName"));
+    lookups_->add(QStringLiteral("Deptid"), HeadCodeKind::Depart, QStringLiteral("DeptName"), QStringLiteral("领用部门"));
+    lookups_->add(QStringLiteral("qDeptid"), HeadCodeKind::Depart, QStringLiteral("cName"), QStringLiteral("登记仓库"));
+    lookups_->add(QStringLiteral("ProvNo"), HeadCodeKind::Provider, QStringLiteral("ProvCName"), QStringLiteral("供应商"));
+    lookups_->add(QStringLiteral("EmpNo"), HeadCodeKind::Employee, QStringLiteral("EmpcName"), QStringLiteral("验收人"));
+    lookups_->add(QStringLiteral("recEmpNo"), HeadCodeKind::Employee, QStringLiteral("recEmpName"), QStringLiteral("领用人"));
+    lookups_->add(QStringLiteral("Qid"), HeadCodeKind::QumKind, QStringLiteral("QName"), QStringLiteral("方式"));
     const std::pair<QToolButton *, const char *> pickers[] = {{BtnDept, "Deptid"}, {BtnqDept, "qDeptid"}, {BtnProv, "ProvNo"},
                                                               {BtnEmp, "EmpNo"},   {BtnRecEmp, "recEmpNo"}, {BtnQid, "Qid"}};
     for (const auto &[button, field] : pickers) {

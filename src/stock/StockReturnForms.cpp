@@ -58,10 +58,9 @@ ServerPricedBillSetup departmentReturnSetup()
     s.detailDesc = QStringLiteral("退回单明细记录");
     s.searchModule = QStringLiteral("StockMgr.bpl;TfmQryStockBack");
     s.newBillValues = {{QStringLiteral("inoutid"), 8}};
-    // Codes come from the pickers only; the accepter's picker sets the code alone.
-    s.codes = {{QStringLiteral("Deptid"), QStringLiteral("Deptname"), QStringLiteral("退回仓库："), HeadCode::Depart, false},
-               {QStringLiteral("backdeptid"), QStringLiteral("backdeptname"), QStringLiteral("退货部门："), HeadCode::Depart, false},
-               {QStringLiteral("Accepter"), QStringLiteral("EmpName"), QStringLiteral("验收人："), HeadCode::Employee, false, false}};
+    s.codes = {{QStringLiteral("Deptid"), QStringLiteral("Deptname"), QStringLiteral("退回仓库："), HeadCode::Depart},
+               {QStringLiteral("backdeptid"), QStringLiteral("backdeptname"), QStringLiteral("退货部门："), HeadCode::Depart},
+               {QStringLiteral("Accepter"), QStringLiteral("EmpName"), QStringLiteral("验收人："), HeadCode::Employee}};
     return s;
 }
 

@@ -202,6 +202,12 @@ TEST_P(IssueBillsTest, StockOutIssuesTheOldestLotFirstAtCost)
     scripted->clear();
     EXPECT_FALSE(typeCell(form, QStringLiteral("Qty"), QStringLiteral("-1")));
     EXPECT_EQ(scripted->lastMessage(), str("数量不能小于零!!!"));
+    // A code that names nothing is not saved.
+    scripted->clear();
+    form->ActSave->trigger();
+    EXPECT_EQ(scripted->lastMessage(), str("领物人[nobody]不存在,请重新输入!"));
+    EXPECT_EQ(form->FEditModes, EmInsert);
+    type(form, QStringLiteral("EmpNo"), QStringLiteral("admin"));
     save(form);
     EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select GoodsAmt from StockOut where BillNo = ?"), {billNo})), dec("9.12"));
 
@@ -579,29 +585,187 @@ TEST_P(IssueBillsTest, AuditCorrectsStalePricesAndNamesTheLine)
         processPosted();
         ASSERT_EQ(form->AdsMaster->text(QStringLiteral("BillNo")), QStringLiteral("X1"));
 
-        // Declined: the correction stands all the same.
+        // Declined: nothing is written, nothing announced.
         scripted->clear();
-        answer({MrOk, MrNo});
+        answer({MrNo});
         form->ActAudit->trigger();
+        EXPECT_EQ(scripted->messages.size(), 1) << "the question alone";
+        EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select Price from %1 where ItemNo = 2").arg(lines))), dec("9"));
+        EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select Amount from %1 where ItemNo = 2").arg(lines))), dec("27"));
+        EXPECT_EQ(audited(t, QString::fromLatin1(c.table), QStringLiteral("X1")), 0);
+
+        // Confirmed: the audit books at cost and names the line it changed.
+        audit(form);
+        EXPECT_EQ(scripted->messages.size(), 3) << scripted->lastMessage().toStdString();
         EXPECT_TRUE(shown(str("第2项,B200-食用油的单价[9.0000]由系统改为[4.0000] ."))) << c.table;
-        EXPECT_EQ(scripted->messages.size(), 2) << "one correction, one question";
+        EXPECT_FALSE(shown(str("第1项"))) << "prices that hold are not announced";
+        EXPECT_EQ(scripted->lastMessage(), str("审核成功!"));
         EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select Price from %1 where ItemNo = 2").arg(lines))), dec("4"));
         EXPECT_EQ(Decimal::fromVariant(t->scalar(QStringLiteral("select GoodsAmt from %1").arg(QString::fromLatin1(c.table)))),
                   dec("16"));
-        EXPECT_EQ(form->AdsDetail->rowCount(), 2);
         form->AdsDetail->last();
-        EXPECT_EQ(form->AdsDetail->decimal(QStringLiteral("Amount")), dec("12")) << "the window shows the corrected bill";
-        EXPECT_EQ(audited(t, QString::fromLatin1(c.table), QStringLiteral("X1")), 0);
-
-        // Prices that hold are not announced.
-        audit(form);
-        EXPECT_EQ(scripted->messages.size(), 2) << scripted->lastMessage().toStdString();
-        EXPECT_EQ(scripted->lastMessage(), str("审核成功!"));
+        EXPECT_EQ(form->AdsDetail->decimal(QStringLiteral("Amount")), dec("12")) << "the window shows the booked bill";
         EXPECT_EQ(movements(t, QStringLiteral("X1")), QString::fromLatin1(c.movement));
         audit(form, true);
         EXPECT_EQ(scripted->lastMessage(), str("反审核成功!"));
         delete form;
     }
+}
+
+TEST_P(IssueBillsTest, ATypedTransferPriceIsNamedAsNotTheCost)
+{
+    TestDb t(backend());
+    auto w = enter(t);
+    setPriceMode(t, 0);
+    receive(t, QStringLiteral("RK1"), QDate(2024, 6, 1), "01", "A100", "10", "2");
+    grant(t, StockMoveModule, 2047 | 4096);
+    QPointer<TFmStockMove> form = openWindow<TFmStockMove>(StockMoveModule);
+    form->ActNew->trigger();
+    const QString billNo = form->AdsMaster->text(QStringLiteral("BillNo"));
+    type(form, QStringLiteral("OutDeptId"), QStringLiteral("01"));
+    type(form, QStringLiteral("InDeptid"), QStringLiteral("02"));
+    scripted->clear();
+    addLine(form, "A100", "4");
+    EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
+    EXPECT_EQ(form->MdStatuePanel2->text(), str("库存数量:10.00,单价:      2.0000"));
+
+    // The stock holds the quantity at cost: the price is what is wrong.
+    scripted->clear();
+    ASSERT_TRUE(typeCell(form, QStringLiteral("Price"), QStringLiteral("2.5")));
+    EXPECT_EQ(scripted->lastMessage(), str("物品[A100]的单价[2.5000]不是库存成本价[2.0000],审核时将按成本价计算!"));
+    EXPECT_FALSE(shown(str("物品[A100]库存不足够")));
+    scripted->clear();
+    ASSERT_TRUE(typeCell(form, QStringLiteral("Qty"), QStringLiteral("12")));
+    EXPECT_EQ(scripted->lastMessage(), str("物品[A100]库存不足够,请检查或分单!"));
+    ASSERT_TRUE(typeCell(form, QStringLiteral("Qty"), QStringLiteral("4")));
+    save(form);
+    const auto stored = [&] {
+        return t->select(QStringLiteral("select d.Price, d.Amount, m.GoodsAmt, m.bTrans from StockMoveDtl d "
+                                        "join StockMove m on m.BillNo = d.BillNo where d.BillNo = ?"),
+                         {billNo})
+            .rows.value(0);
+    };
+    EXPECT_EQ(stored().decimal(QStringLiteral("Price")), dec("2.5"));
+
+    // Answered N: the bill is as the clerk left it.
+    scripted->clear();
+    answer({MrNo});
+    form->ActAudit->trigger();
+    EXPECT_EQ(scripted->messages.size(), 1) << scripted->lastMessage().toStdString();
+    EXPECT_EQ(stored().decimal(QStringLiteral("Price")), dec("2.5"));
+    EXPECT_EQ(stored().decimal(QStringLiteral("Amount")), dec("10"));
+    EXPECT_EQ(stored().decimal(QStringLiteral("GoodsAmt")), dec("10"));
+    EXPECT_EQ(stored().integer(QStringLiteral("bTrans")), 0);
+    EXPECT_EQ(form->AdsDetail->decimal(QStringLiteral("Price")), dec("2.5"));
+
+    audit(form);
+    EXPECT_TRUE(shown(str("第1项,A100-大米的单价[2.5000]由系统改为[2.0000] .")));
+    EXPECT_EQ(scripted->lastMessage(), str("审核成功!"));
+    EXPECT_EQ(stored().decimal(QStringLiteral("Price")), dec("2"));
+    EXPECT_EQ(stored().decimal(QStringLiteral("GoodsAmt")), dec("8"));
+    EXPECT_EQ(movements(t, billNo), QStringLiteral("01 25 4.00@2.00=8.00, 02 5 4.00@2.00=8.00"));
+    delete form;
+}
+
+TEST_P(IssueBillsTest, DepartmentReturnCodesAreLookedUpAndUnknownOnesRefused)
+{
+    TestDb t(backend());
+    auto w = enter(t);
+    QPointer<TFmStockBack> form = openWindow<TFmStockBack>(StockBackModule);
+    form->ActNew->trigger();
+    const QString billNo = form->AdsMaster->text(QStringLiteral("BillNo"));
+    type(form, QStringLiteral("Deptid"), QStringLiteral("01"));
+    type(form, QStringLiteral("backdeptid"), QStringLiteral("9999"));
+    type(form, QStringLiteral("Accepter"), QStringLiteral("8888"));
+    EXPECT_EQ(form->AdsMaster->text(QStringLiteral("Deptname")), str("主仓库"));
+    EXPECT_EQ(form->AdsMaster->text(QStringLiteral("backdeptname")), str("没有找到"));
+    EXPECT_EQ(form->AdsMaster->text(QStringLiteral("EmpName")), str("没有找到"));
+    addLine(form, "A100", "2");
+
+    // Each unknown code refuses the save; nothing is stored, the bill stays in entry.
+    const struct {
+        const char *field, *refusal, *fix, *name;
+    } steps[] = {
+        {"backdeptid", "退货部门[9999]不存在,请重新输入!", "03", "餐厅"},
+        {"Accepter", "验收人[8888]不存在,请重新输入!", "ADMIN", "系统管理员"},
+    };
+    for (const auto &step : steps) {
+        scripted->clear();
+        form->ActSave->trigger();
+        EXPECT_EQ(scripted->lastMessage(), str(step.refusal));
+        EXPECT_EQ(form->FEditModes, EmInsert);
+        EXPECT_EQ(t->scalar(QStringLiteral("select count(*) from StockBack")).toInt(), 0);
+        type(form, QString::fromLatin1(step.field), QString::fromLatin1(step.fix));
+    }
+    EXPECT_EQ(form->AdsMaster->text(QStringLiteral("backdeptname")), str("餐厅"));
+    EXPECT_EQ(form->AdsMaster->text(QStringLiteral("Accepter")), QStringLiteral("admin"));
+    EXPECT_EQ(form->AdsMaster->text(QStringLiteral("EmpName")), str("系统管理员"));
+    save(form);
+
+    // Codes that name nothing, written behind the window, are refused by the audit.
+    t->exec(QStringLiteral("update StockBack set backdeptid = '9999' where BillNo = ?"), {billNo});
+    form->ActRefresh->trigger();
+    audit(form);
+    EXPECT_EQ(scripted->lastMessage(), str("审核出错!\r退货部门[9999]不存在!"));
+    EXPECT_EQ(audited(t, QStringLiteral("StockBack"), billNo), 0);
+    EXPECT_TRUE(lots(t, "01", "A100").isEmpty());
+    delete form;
+}
+
+TEST_P(IssueBillsTest, BillsOfAClosedMonthAreReadOnly)
+{
+    TestDb t(backend());
+    auto w = enter(t);
+    t->exec(QStringLiteral("insert into StockOut (BillNo, FDate, Deptid, AccDeptid, inoutkind, bTrans) values "
+                           "('X5', ?, '01', '03', 29, 0), ('X6', ?, '01', '03', 29, 0)"),
+            {QDateTime(QDate(2024, 5, 20), QTime(9, 0)), QDateTime(QDate(2024, 6, 3), QTime(9, 0))});
+    t->exec(QStringLiteral("insert into StockOutDtl (BillNo, ItemNo, Goodsid, Unit, Qty, Price, Amount) values "
+                           "('X5', 1, 'A100', '袋', 1, 2, 2), ('X6', 1, 'A100', '袋', 1, 2, 2)"));
+    QPointer<TFmStockOut> form = openWindow<TFmStockOut>(StockOutModule);
+    const auto stored = [&](const char *billNo, const char *column) {
+        return t->scalar(QStringLiteral("select %1 from StockOut where BillNo = ?").arg(QLatin1String(column)), {QLatin1String(billNo)});
+    };
+
+    // May is closed by another workstation while the clerk edits a May bill.
+    form->ViewDetailData(QString(), QStringLiteral("BillNo"), QStringLiteral("X5"), QString());
+    form->ActEdit->trigger();
+    ASSERT_EQ(form->FEditModes, EmModify);
+    t->exec(QStringLiteral("update sysSetting set YearMth = '202405', ChkoutDay = 0"));
+    type(form, QStringLiteral("Remark"), str("改过"));
+    scripted->clear();
+    form->ActSave->trigger();
+    EXPECT_EQ(scripted->lastMessage(), str("单据[X5]所在月份已作月结,不能修改当前单据!"));
+    EXPECT_EQ(form->FEditModes, EmModify);
+    EXPECT_TRUE(stored("X5", "Remark").isNull());
+    answer({MrYes});
+    form->ActCancel->trigger();
+
+    // Now the window refuses to edit or delete it at once.
+    scripted->clear();
+    form->ActEdit->trigger();
+    EXPECT_EQ(scripted->lastMessage(), str("单据[X5]所在月份已作月结,不能修改当前单据!"));
+    EXPECT_EQ(form->FEditModes, EmBrowse);
+    scripted->clear();
+    answer({MrYes});
+    form->ActDelete->trigger();
+    EXPECT_EQ(scripted->messages.size(), 1) << "no question asked";
+    EXPECT_EQ(scripted->lastMessage(), str("单据[X5]所在月份已作月结,不能删除当前单据!"));
+    EXPECT_EQ(t->scalar(QStringLiteral("select count(*) from StockOutDtl where BillNo = 'X5'")).toInt(), 1);
+    EXPECT_EQ(stored("X5", "BillNo").toString(), QStringLiteral("X5"));
+
+    // A June bill cannot be moved into May.
+    form->ViewDetailData(QString(), QStringLiteral("BillNo"), QStringLiteral("X6"), QString());
+    form->ActEdit->trigger();
+    ASSERT_EQ(form->FEditModes, EmModify);
+    form->AdsMaster->setValue(QStringLiteral("FDate"), QDateTime(QDate(2024, 5, 31), QTime(9, 0)));
+    scripted->clear();
+    form->ActSave->trigger();
+    EXPECT_EQ(scripted->lastMessage(), str("单据日期[2024-05-31]所在月份已作月结,不能保存单据!"));
+    EXPECT_EQ(form->FEditModes, EmModify);
+    EXPECT_EQ(variantToDateTime(stored("X6", "FDate")), QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+    answer({MrYes});
+    form->ActCancel->trigger();
+    delete form;
 }
 
 STOREROOM_ALL_BACKENDS(IssueBillsTest);

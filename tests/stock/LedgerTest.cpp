@@ -141,15 +141,24 @@ TEST_P(LedgerTest, ClosingReopeningAndTrialRows)
     EXPECT_FALSE(form);
     EXPECT_EQ(t->scalar(QStringLiteral("select count(*) from MonthGoods")).toInt(), 0);
 
-    // The unaudited stock-out blocks; the unaudited department return does not.
+    // The unaudited stock-out and department return both block, newest first.
     form = open<TFmMonthFoot>(*w, "stockmgr.bpl;TFmMonthFoot");
     ASSERT_TRUE(form);
     scripted->clear();
     form->ActMonthFoot->trigger();
-    EXPECT_EQ(scripted->lastMessage(), kListHead + QStringLiteral("2020-05-31  出库单号: [S1]没有审核...\r") + kListTail);
+    EXPECT_EQ(scripted->lastMessage(), kListHead + QStringLiteral("2020-05-31  出库单号: [S1]没有审核...\r")
+                                           + QStringLiteral("2020-05-21  退回单号: [B1]没有审核...\r") + kListTail);
     EXPECT_TRUE(t->scalar(QStringLiteral("select YearMth from sysSetting")).isNull());
 
     e.auditStockOutBill(QStringLiteral("S1"), QStringLiteral("admin"));
+    // With the return still open the window asks nothing and closes nothing.
+    scripted->clear();
+    answer({MrYes});
+    form->ActMonthFoot->trigger();
+    EXPECT_EQ(scripted->lastMessage(), kListHead + QStringLiteral("2020-05-21  退回单号: [B1]没有审核...\r") + kListTail);
+    EXPECT_TRUE(t->scalar(QStringLiteral("select YearMth from sysSetting")).isNull());
+    t->exec(QStringLiteral("delete from StockBackDtl where BillNo = 'B1'"));
+    t->exec(QStringLiteral("delete from StockBack where BillNo = 'B1'"));
     scripted->clear();
     answer({MrNo});
     form->ActMonthFoot->trigger();

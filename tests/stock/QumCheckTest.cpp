@@ -150,6 +150,11 @@ TEST_P(QumCheckTest, AStocktakeBooksGainsAndLossesAndLeavesUncountedLotsAlone)
     EXPECT_EQ(scripted->lastMessage(), QStringLiteral("实盘数量不能小于零!"));
     toGoods(form, "C300");
     EXPECT_EQ(form->lineColor(form->AdsDetail->currentRow()), QColor(Qt::gray));
+    // A counter who is no employee is not saved.
+    scripted->clear();
+    form->ActSave->trigger();
+    EXPECT_EQ(scripted->lastMessage(), QStringLiteral("盘点员[nobody]不存在,请重新输入!"));
+    type(form.data(), form->EdEmpNo, QStringLiteral("admin"));
     scripted->clear();
     form->ActSave->trigger();
     EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
@@ -326,6 +331,11 @@ TEST_P(QumCheckTest, ADirectIssueWithoutRegistrationStoreRoomIsSavedAndAudited)
     EXPECT_FALSE(grid->isColumnReadOnly(QStringLiteral("Price")));
     ASSERT_TRUE(typeCell(grid, form->AdsDetail, QStringLiteral("Price"), QStringLiteral("3")));
     ASSERT_TRUE(typeCell(grid, form->AdsDetail, QStringLiteral("Qty"), QStringLiteral("1")));
+    // A code that names nothing is not saved.
+    scripted->clear();
+    form->ActSave->trigger();
+    EXPECT_EQ(scripted->lastMessage(), QStringLiteral("领用人[nobody]不存在,请重新输入!"));
+    type(form.data(), form->EdRecEmpNo, QStringLiteral("admin"));
     scripted->clear();
     form->ActSave->trigger();
     ASSERT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();

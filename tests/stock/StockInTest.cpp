@@ -136,6 +136,14 @@ TEST_P(StockInTest, ABillGoesFromEntryThroughAuditAndBack)
     form->AdsDetail->last();
     EXPECT_FALSE(form->DBGridDetail->isColumnReadOnly(QStringLiteral("Price")));
 
+    // A code that names nothing is not saved.
+    scripted->clear();
+    form->ActSave->trigger();
+    EXPECT_EQ(scripted->lastMessage(), QStringLiteral("验收人[nobody]不存在,请重新输入!"));
+    EXPECT_EQ(form->FEditModes, EmInsert);
+    EXPECT_EQ(t->scalar(QStringLiteral("select count(*) from StockIn where BillNo = ?"), {billNo}).toInt(), 0);
+    type(form, form->EdAccepter, QStringLiteral("admin"));
+
     scripted->clear();
     form->ActSave->trigger();
     EXPECT_TRUE(scripted->messages.isEmpty()) << scripted->lastMessage().toStdString();
