@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "AccountSetLock.h"
 #include "SqlResults.h"
 #include "PostgresStatements.h"
 #include "SqliteStatements.h"
@@ -169,6 +170,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
         if (!settings.password.isEmpty()) db->db_.setPassword(settings.password);
         db->db_.setConnectOptions(QStringLiteral("connect_timeout=5"));
     } else {
+        db->setLock_ = AccountSetLock::acquire(settings.database, AccountSetLock::Mode::Shared);
         db->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -241,11 +243,13 @@ void Database::close()
     postgres_.reset();
     depth_ = 0;
     db_.close();
+    setLock_.reset();
 }
 
 void Database::reopen()
 {
     close();
+    if (!isPostgres()) setLock_ = AccountSetLock::acquire(settings_.database, AccountSetLock::Mode::Shared);
     if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
     if (isPostgres()) {
         execRaw(QStringLiteral("set client_min_messages to warning"));

@@ -1,5 +1,7 @@
 #include "LogonService.h"
 
+#include "AccountBackup.h"
+
 #include "IMainForm.h"
 #include "MessageBoxes.h"
 #include "PasswordHash.h"
@@ -29,6 +31,9 @@ bool LogonService::connect(const QString &account)
     const ConnectionSettings settings = set.connection();
     // Opening a missing SQLite file would create an empty database instead of failing.
     if (settings.backend() == Backend::SQLite && !QFileInfo(settings.database).isFile()) return false;
+    // A restore killed halfway left databases beside the set: finish or undo it first.
+    if (settings.backend() == Backend::PostgreSQL)
+        for (const QString &note : AccountBackup::recoverInterrupted(settings)) MsginfoBox(note);
     try {
         auto db = Database::open(settings);
         if (!db->isOpen()) return false;
