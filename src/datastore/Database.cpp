@@ -6,17 +6,49 @@
 #include "SqliteStatements.h"
 
 #include <QAtomicInteger>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <unordered_map>
 
 namespace storeroom {
 namespace {
 
 QAtomicInteger<int> connectionCounter;
+
+// The shared lock each open SQLite connection holds on its account set, so
+// that a restore or deletion can tell that the set is in use.
+// Never destroyed: connections may outlive static destruction.
+struct SetLocks {
+    QMutex mutex;
+    std::unordered_map<const Database *, std::unique_ptr<AccountSetLock>> held;
+};
+SetLocks &setLocks()
+{
+    static SetLocks *locks = new SetLocks;
+    return *locks;
+}
+
+void holdAccountSet(const Database *db, const QString &file)
+{
+    auto lock = AccountSetLock::acquire(file, AccountSetLock::Mode::Shared);
+    const QMutexLocker locker(&setLocks().mutex);
+    setLocks().held[db] = std::move(lock);
+}
+
+void releaseAccountSet(const Database *db)
+{
+    std::unique_ptr<AccountSetLock> lock;
+    const QMutexLocker locker(&setLocks().mutex);
+    if (auto it = setLocks().held.find(db); it != setLocks().held.end()) {
+        lock = std::move(it->second);
+        setLocks().held.erase(it);
+    }
+}
 
 // "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: every movement binds
 // its date, and Qt's format parser cost more than the insert.
@@ -170,7 +202,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
         if (!settings.password.isEmpty()) db->db_.setPassword(settings.password);
         db->db_.setConnectOptions(QStringLiteral("connect_timeout=5"));
     } else {
-        db->setLock_ = AccountSetLock::acquire(settings.database, AccountSetLock::Mode::Shared);
+        holdAccountSet(db.get(), settings.database);
         db->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -230,6 +262,7 @@ Database::~Database()
     }
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
+    releaseAccountSet(this);
 }
 
 bool Database::isOpen() const
@@ -243,13 +276,13 @@ void Database::close()
     postgres_.reset();
     depth_ = 0;
     db_.close();
-    setLock_.reset();
+    releaseAccountSet(this);
 }
 
 void Database::reopen()
 {
     close();
-    if (!isPostgres()) setLock_ = AccountSetLock::acquire(settings_.database, AccountSetLock::Mode::Shared);
+    if (!isPostgres()) holdAccountSet(this, settings_.database);
     if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
     if (isPostgres()) {
         execRaw(QStringLiteral("set client_min_messages to warning"));

@@ -133,7 +133,6 @@ private:
     int depth_ = 0;
     std::unique_ptr<class SqliteStatements> sqlite_;     // SQLite only
     std::unique_ptr<class PostgresStatements> postgres_; // PostgreSQL only
-    std::unique_ptr<class AccountSetLock> setLock_;      // SQLite only: held while open
 };
 
 // A transaction scope: the outermost one begins and commits the database
