@@ -203,7 +203,9 @@ int runRestore(const QStringList &args)
     // Without a login name the server is reached by peer authentication.
     target.checkMode = target.logonName.isEmpty() ? 0 : 1;
     AccountFile file;
-    const QString where = AccountSets::restore(file, args[1], target, overwrite);
+    QStringList notes;
+    const QString where = AccountSets::restore(file, args[1], target, overwrite, &notes);
+    for (const QString &note : std::as_const(notes)) printError(note);
     std::printf("%s\n", QStringLiteral("账套[%1]已从备份恢复: %2").arg(target.name, where).toLocal8Bit().constData());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "AccountForms.h"
 #include "AdminWidgets.h"
 
+#include "AccountBackup.h"
 #include "AccountSetBuilder.h"
 #include "AccountSets.h"
 #include "AppHome.h"
@@ -377,36 +378,79 @@ void TFmAccountMgr::deleteAccount()
     reloadList();
 }
 
+namespace {
+
+// Copies the PostgreSQL server and login of the shown set (else of the first
+// PostgreSQL set) into target; false when there is none.
+bool takeServerOf(AccountSet server, AccountSet &target)
+{
+    if (!isPostgres(server.driver)) {
+        const AccountFile file;
+        server = AccountSet();
+        for (const QString &name : file.names(false)) {
+            const AccountSet set = file.read(name);
+            if (isPostgres(set.driver)) {
+                server = set;
+                break;
+            }
+        }
+        if (!isPostgres(server.driver)) return false;
+    }
+    target.driver = server.driver;
+    target.server = server.server;
+    target.checkMode = server.checkMode;
+    target.logonName = server.logonName;
+    target.password = server.password;
+    return true;
+}
+
+} // namespace
+
 void TFmAccountMgr::restoreFromBackup()
 {
-    const QString backup = IInteraction::instance().openFileName(QStringLiteral("选择备份文件"), AppHome::path(),
-                                                                 QStringLiteral("账套备份 (*.bak *.db *.dump);;所有文件 (*)"));
+    IInteraction &ui = IInteraction::instance();
+    const QString backup = ui.openFileName(QStringLiteral("选择备份文件"), AppHome::path(),
+                                           QStringLiteral("账套备份 (*.bak *.db *.dump);;所有文件 (*)"));
     if (backup.isEmpty()) return;
     QString name;
-    if (!IInteraction::instance().inputText(QStringLiteral("从备份安装"), QStringLiteral("请输入新账套名称"), name, false)
-        || name.trimmed().isEmpty())
+    if (!ui.inputText(QStringLiteral("从备份安装"), QStringLiteral("请输入新账套名称"), name, false) || name.trimmed().isEmpty())
         return;
-    AccountSet target = gather();
+    AccountSet target;
     target.name = name.trimmed();
-    if (!isPostgres(target.driver)) target.dbName.clear();
+    target.showAcc = true;
     bool overwrite = false;
     if (AccountFile().contains(target.name)) {
         if (MsgYesnoBox(QStringLiteral("账套[%1]已经存在,用备份覆盖它吗?").arg(target.name)) != MrYes) return;
         overwrite = true;
+    } else if (AccountBackup::kindOf(backup) == AccountBackup::Kind::PostgreSQL) {
+        // A new database beside the others on the server.
+        if (!takeServerOf(gather(), target)) {
+            MsgErrBox(QStringLiteral("这是PostgreSQL账套的备份,需要一个PostgreSQL服务器:请先新建一个PostgreSQL账套,"
+                                     "或在列表中选中一个,再从备份安装"));
+            return;
+        }
+        QString dbName = AccountSetBuilder::isValidDatabaseName(target.name) ? target.name.toLower() : QString();
+        if (!ui.inputText(QStringLiteral("从备份安装"), QStringLiteral("请输入新数据库名称(字母、数字和下划线)"), dbName, false)
+            || dbName.trimmed().isEmpty())
+            return;
+        target.dbName = dbName.trimmed();
     }
     AccountFile file;
     QString where;
+    QStringList notes;
     {
         ScopedWait wait(QStringLiteral("正在安装数据库, 请稍候..."));
         try {
-            where = AccountSets::restore(file, backup, target, overwrite);
+            where = AccountSets::restore(file, backup, target, overwrite, &notes);
         } catch (const StoreroomError &e) {
             wait.end();
             MsgErrBox(QStringLiteral("安装数据库失败,原因如下:\r") + e.message());
             return;
         }
     }
-    MsgokBox(QStringLiteral("安装数据库成功\r") + where);
+    QString text = QStringLiteral("安装数据库成功\r") + where;
+    for (const QString &note : std::as_const(notes)) text += u'\r' + note;
+    MsgokBox(text);
     reloadList(target.name);
 }
 

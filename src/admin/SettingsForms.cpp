@@ -255,6 +255,11 @@ void TFmSetting::startSystem()
 
 void TFmSetting::clearData()
 {
+    if (!AccountSets::ManagerPassword().isSet()) {
+        MsgErrBox(QStringLiteral("还没有设置帐套管理密码,不能清空数据。请先在菜单\"系统/账套管理\"的\"输入帐套密码\"窗口中"
+                                 "按\"更改密码\"设置帐套管理密码,再用它清空数据。"));
+        return;
+    }
     if (!AccountSets::ManagerPassword().accepts(EdSuperPasswd->text())) {
         MsgErrBox(QStringLiteral("超级密码不对,不能清空数据!"));
         return;

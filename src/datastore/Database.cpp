@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "AccountSetLock.h"
 #include "SqlResults.h"
 #include "PostgresStatements.h"
 #include "SqliteStatements.h"
@@ -7,6 +8,7 @@
 #include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
 #include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,12 +16,43 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <unordered_map>
 
 namespace storeroom {
 namespace {
 
 QAtomicInteger<int> connectionCounter;
 QAtomicInteger<int> reconnectWindowMs = -1; // -1: not read yet
+
+// The shared lock each open SQLite connection holds on its account set, so
+// that a restore or deletion can tell that the set is in use.
+// Never destroyed: connections may outlive static destruction.
+struct SetLocks {
+    QMutex mutex;
+    std::unordered_map<const Database *, std::unique_ptr<AccountSetLock>> held;
+};
+SetLocks &setLocks()
+{
+    static SetLocks *locks = new SetLocks;
+    return *locks;
+}
+
+void holdAccountSet(const Database *db, const QString &file)
+{
+    auto lock = AccountSetLock::acquire(file, AccountSetLock::Mode::Shared);
+    const QMutexLocker locker(&setLocks().mutex);
+    setLocks().held[db] = std::move(lock);
+}
+
+void releaseAccountSet(const Database *db)
+{
+    std::unique_ptr<AccountSetLock> lock;
+    const QMutexLocker locker(&setLocks().mutex);
+    if (auto it = setLocks().held.find(db); it != setLocks().held.end()) {
+        lock = std::move(it->second);
+        setLocks().held.erase(it);
+    }
+}
 
 // "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: every movement binds
 // its date, and Qt's format parser cost more than the insert.
@@ -173,6 +206,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
         if (!settings.password.isEmpty()) db->db_.setPassword(settings.password);
         db->db_.setConnectOptions(QStringLiteral("connect_timeout=5"));
     } else {
+        holdAccountSet(db.get(), settings.database);
         db->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -236,6 +270,7 @@ Database::~Database()
     }
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
+    releaseAccountSet(this);
 }
 
 bool Database::isOpen() const
@@ -248,6 +283,7 @@ void Database::dropSession()
     sqlite_.reset();
     postgres_.reset();
     db_.close();
+    releaseAccountSet(this);
 }
 
 void Database::close()
@@ -266,6 +302,8 @@ void Database::openSession()
     // Opening a missing file would make a new, empty one.
     if (!isPostgres() && session_ > 0 && !QFileInfo::exists(settings_.database))
         throw DbError(QStringLiteral("数据库文件[%1]不存在").arg(settings_.database));
+    // A reopened SQLite set is in use again: restores and deletions must see it.
+    if (!isPostgres()) holdAccountSet(this, settings_.database);
     if (!db_.open()) throw DbError(sqlErrorText(db_.lastError()));
     try {
         if (isPostgres()) {

@@ -1,5 +1,6 @@
 #include "LogonService.h"
 
+#include "AccountBackup.h"
 #include "AccountUpgrade.h"
 #include "IMainForm.h"
 #include "MessageBoxes.h"
@@ -31,6 +32,9 @@ bool LogonService::connect(const QString &account)
     const ConnectionSettings settings = set.connection();
     // Opening a missing SQLite file would create an empty database instead of failing.
     if (settings.backend() == Backend::SQLite && !QFileInfo(settings.database).isFile()) return false;
+    // A restore killed halfway left databases beside the set: finish or undo it first.
+    if (settings.backend() == Backend::PostgreSQL)
+        for (const QString &note : AccountBackup::recoverInterrupted(settings)) MsginfoBox(note);
     try {
         auto db = Database::open(settings);
         if (!db->isOpen()) return false;

@@ -96,6 +96,8 @@ TEST_P(AccountBackupTest, RestoredSetEqualsTheBackupRowForRow)
     }
     EXPECT_EQ(snapshot(*t.connect()), changed);
 
+    // Replaced only once nobody has it open.
+    t->close();
     AccountSets::restore(accounts, file, same, true);
     EXPECT_EQ(snapshot(*t.connect()), before);
 

@@ -7,7 +7,6 @@
 #include "PasswordHash.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace storeroom::AccountSets {
@@ -18,7 +17,7 @@ void backup(const AccountFile &file, const QString &name, const QString &backupF
     AccountBackup::backup(file.read(name).connection(), backupFile, overwrite);
 }
 
-QString restore(AccountFile &file, const QString &backupFile, AccountSet target, bool overwrite)
+QString restore(AccountFile &file, const QString &backupFile, AccountSet target, bool overwrite, QStringList *notes)
 {
     if (target.name.trimmed().isEmpty() || target.name.compare(AccountFile::systemSection(), Qt::CaseInsensitive) == 0
         || target.name.contains(u'[') || target.name.contains(u']'))
@@ -39,7 +38,8 @@ QString restore(AccountFile &file, const QString &backupFile, AccountSet target,
         target.showAcc = true;
     }
     const ConnectionSettings where = target.connection();
-    AccountBackup::restore(backupFile, where, overwrite);
+    const QStringList done = AccountBackup::restore(backupFile, where, overwrite);
+    if (notes) *notes << done;
     if (!known) file.write(target);
     return where.describe();
 }
@@ -47,22 +47,28 @@ QString restore(AccountFile &file, const QString &backupFile, AccountSet target,
 void remove(AccountFile &file, const QString &name, bool dropDatabase)
 {
     if (!file.contains(name)) throw Refusal(QStringLiteral("账套[%1]不存在").arg(name));
-    const ConnectionSettings where = file.read(name).connection();
-    file.remove(name);
-    if (!dropDatabase) return;
-    if (where.backend() == Backend::SQLite) {
-        if (QFileInfo::exists(where.database) && !QFile::remove(where.database))
-            throw Refusal(QStringLiteral("删除数据库文件[%1]失败!").arg(where.database));
-        QFile::remove(where.database + QStringLiteral("-wal"));
-        QFile::remove(where.database + QStringLiteral("-shm"));
+    if (!dropDatabase) {
+        file.remove(name);
         return;
     }
-    if (!AccountSetBuilder::isValidDatabaseName(where.database))
+    const ConnectionSettings where = file.read(name).connection();
+    if (where.backend() == Backend::PostgreSQL && !AccountSetBuilder::isValidDatabaseName(where.database)) {
+        file.remove(name);
         throw Refusal(QStringLiteral("数据库名称[%1]无效").arg(where.database));
-    ConnectionSettings server = where;
-    server.database = QStringLiteral("postgres");
-    auto db = Database::open(server);
-    db->exec(QStringLiteral("drop database if exists %1").arg(where.database));
+    }
+    bool removed = false;
+    try {
+        AccountBackup::dropDatabase(where, [&] {
+            file.remove(name);
+            removed = true;
+        });
+    } catch (const Refusal &) {
+        throw; // in use: the set stays as it was
+    } catch (const StoreroomError &) {
+        // The server is out of reach: the section goes all the same.
+        if (!removed) file.remove(name);
+        throw;
+    }
 }
 
 ManagerPassword::ManagerPassword(const QString &path) : path_(path) {}

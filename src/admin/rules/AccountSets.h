@@ -14,13 +14,18 @@ namespace AccountSets {
 void backup(const AccountFile &file, const QString &name, const QString &backupFile, bool overwrite = false);
 
 // Restores a backup as the set target.name. When the file already holds a set
-// of that name, its database is replaced only with overwrite; otherwise the
-// section is written from target (an SQLite set without a file name gets one
-// in the app home). Returns where the set now lives.
-QString restore(AccountFile &file, const QString &backupFile, AccountSet target, bool overwrite = false);
+// of that name, its database is replaced only with overwrite, and only while
+// no program has it open; otherwise the section is written from target (an
+// SQLite set without a file name gets one in the app home). Returns where the
+// set now lives; notes (when given) receive what was done about an earlier,
+// interrupted restore.
+QString restore(AccountFile &file, const QString &backupFile, AccountSet target, bool overwrite = false,
+                QStringList *notes = nullptr);
 
 // Removes the set's section; with dropDatabase also its SQLite file or
-// PostgreSQL database (the section goes even when that fails, which is then reported).
+// PostgreSQL database. Deleting the database is refused, before anything is
+// removed, while any program has the set open; otherwise the section goes
+// even when the deletion fails, which is then reported.
 void remove(AccountFile &file, const QString &name, bool dropDatabase);
 
 // The account-management password, kept as a salted hash in a per-user
