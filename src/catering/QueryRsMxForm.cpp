@@ -206,6 +206,9 @@ bool TFmQueryRsMx::queryLines()
     try {
         SalesPosting posting(db(), *pos, logon().UserID);
         AdsQueryData->openRows(posting.lines(filter()));
+    } catch (const Refusal &e) {
+        MsgErrBox(e.message());
+        return false;
     } catch (const StoreroomError &e) {
         MsgErrBox(QStringLiteral("出错\r\n") + e.message() + QStringLiteral("\r\n") + QStringLiteral("请检查连接餐饮参数是否正确."));
         return false;

@@ -195,6 +195,7 @@ const std::map<QString, Handler> &handlers()
             line.date = dateArg(a, 4).startOfDay();
             const QDateTime exact = QDateTime::fromString(arg(a, 4), Qt::ISODate);
             if (exact.isValid()) line.date = exact;
+            line.unit = arg(a, 5);
             return e.doRsStockOther(line);
         });
         add(QStringLiteral("Proc_CheckStock"), [](StockEngine &e, const QStringList &) {

@@ -92,9 +92,13 @@ public:
     RowSet goodsInoutSum(const QDate &from, const QDate &to, const StockFilter &filter, bool directInOut);
     // Movements of one goods item with running balances.
     RowSet queryGoodsInout(const QString &goodsId, const QDate &from, const QDate &to);
-    // Issues the recipe goods of one sold dish line; columns f0 (goods that
-    // could not be issued) and f1 (recipe lines).
+    // Issues the recipe goods of one sold dish line for the portion sold
+    // (once: a line issued before books nothing); columns f0 (goods that
+    // could not be issued) and f1 (recipe lines with goods). Refuses a
+    // portion the cost card gives no quantity for.
     RowSet doRsStockOther(const SoldLine &line);
+    // Posting sales needs the posting right of the sales posting window.
+    static void requireSalesRight(Database &db, const QString &userId);
 
     // Corrections of one lot of the stock table (StockCorrections.cpp).
     // A new unit price: the lot's amount becomes price x quantity and the

@@ -27,6 +27,7 @@ struct SoldLine {
     Decimal qty;       // portions sold
     QString storeRoom; // store-room the outlet draws from
     QDateTime date;    // business date
+    QString unit{};    // unit sold, naming the portion: 中… medium (qty2), 大… large (qty3), else Qty
 };
 
 } // namespace storeroom

@@ -62,6 +62,18 @@ TEST_P(CateringFormsTest, PostingWindowWithoutTheLinkSaysSo)
     EXPECT_EQ(messageTexts(), (QStringList{QStringLiteral("与餐饮系统连接参数没有设置好!"), QStringLiteral("没有连接到餐饮系统数据库.")}));
 }
 
+TEST_P(CateringFormsTest, PostingWindowOnTablesWithoutTheLinkColumnsSaysWhereToSetThemUp)
+{
+    PosFixture f(backend(), false);
+    auto w = enter(f.storeDb());
+    auto form = open<TFmQueryRsMx>();
+    scripted->clear();
+    EXPECT_FALSE(form->queryLines());
+    EXPECT_EQ(scripted->messages.size(), 1);
+    EXPECT_TRUE(scripted->lastMessage().startsWith(QStringLiteral("餐饮系统数据库还没有设置好与本系统的接口")))
+        << scripted->lastMessage().toStdString();
+}
+
 TEST_P(CateringFormsTest, PostingWindowListsPostsAndLogs)
 {
     PosFixture f(backend());
@@ -148,6 +160,9 @@ TEST_P(CateringFormsTest, LinkSettingsTestSaveAndMapOutlets)
     EXPECT_EQ(form->AdsOutlets->rowCount(), 1);
     EXPECT_FALSE(form->mapCurrentOutlet(QStringLiteral("X9")));
     EXPECT_EQ(scripted->lastMessage(), QStringLiteral("仓库编号:X9不存在,请检查!"));
+    EXPECT_FALSE(form->mapCurrentOutlet(QStringLiteral("03")));
+    EXPECT_EQ(scripted->lastMessage(), QStringLiteral("部门[03]仓库03不是仓库,餐厅消费点只能对应仓库!"));
+    EXPECT_TRUE(form->AdsOutlets->text(QStringLiteral("linkdeptid")).isEmpty());
     ASSERT_TRUE(form->mapCurrentOutlet(QStringLiteral("01")));
     EXPECT_EQ(form->AdsOutlets->text(QStringLiteral("linkdeptname")), QStringLiteral("仓库01"));
 }

@@ -53,11 +53,27 @@ void PosFixture::addRecipe(const QString &cod, const QVector<RecipeLine> &lines)
                      {billNo, ++item, l.goods, Decimal::fromDouble(l.qty).toVariant()});
 }
 
-void PosFixture::sell(qlonglong recNo, const QString &fno, const QString &cod, double qty, const QDate &date, int billStat)
+void PosFixture::addRecipeLine(const QString &cod, const QString &goods, double qty, double qty2, double qty3)
+{
+    const QString billNo = QStringLiteral("CD") + cod;
+    const int item = store().scalar(QStringLiteral("select count(*) from FMenuDtl where BillNo = ?"), {billNo}).toInt() + 1;
+    const auto quantity = [](double q) { return Decimal::fromDouble(q).toVariant(); };
+    if (goods.isEmpty()) {
+        store().exec(QStringLiteral("insert into FMenuDtl (BillNo, ItemNo, GoodsName, Unit, Price, price2, price3, itype, icalc) "
+                                    "values (?, ?, '油盐酱醋糖', '元', 1, 1.5, 2, 2, 1)"),
+                     {billNo, item});
+        return;
+    }
+    store().exec(QStringLiteral("insert into FMenuDtl (BillNo, ItemNo, Goodsid, Unit, Qty, qty2, qty3) values (?, ?, ?, 'kg', ?, ?, ?)"),
+                 {billNo, item, goods, quantity(qty), quantity(qty2), quantity(qty3)});
+}
+
+void PosFixture::sell(qlonglong recNo, const QString &fno, const QString &cod, double qty, const QDate &date, int billStat,
+                      const QString &unit)
 {
     pos().exec(QStringLiteral("insert into rs_billdtl (recno, Fno, cod, qty, unit, price, amount, sysdat, fdate, op1, billStat) "
-                              "values (?, ?, ?, ?, '份', 10, ?, ?, ?, 'w01', ?)"),
-               {recNo, fno, cod, qty, qty * 10, QDateTime(date, QTime(12, 0)), QDateTime(date, QTime(12, 5)), billStat});
+                              "values (?, ?, ?, ?, ?, 10, ?, ?, ?, 'w01', ?)"),
+               {recNo, fno, cod, qty, unit, qty * 10, QDateTime(date, QTime(12, 0)), QDateTime(date, QTime(12, 5)), billStat});
 }
 
 Row PosFixture::soldLine(qlonglong recNo)
@@ -69,6 +85,21 @@ int PosFixture::movementsOf(qlonglong recNo)
 {
     return store().scalar(QStringLiteral("select count(*) from GoodsInout where billkind = 'RsBill' and pBillNo = ?"),
                           {QStringLiteral("RS%1").arg(recNo)}).toInt();
+}
+
+Decimal PosFixture::issued(qlonglong recNo, const QString &goods)
+{
+    return Decimal::fromVariant(store().scalar(
+        QStringLiteral("select coalesce(sum(Qty), 0) from GoodsInout where billkind = 'RsBill' and pBillNo = ? and Goodsid = ?"),
+        {QStringLiteral("RS%1").arg(recNo), goods})).rounded(4);
+}
+
+void PosFixture::addOperator(const QString &userId, int postingRights)
+{
+    store().exec(QStringLiteral("insert into Operator (Userid, passwd, Creater) values (?, '', 'admin')"), {userId});
+    store().exec(QStringLiteral("insert into UserPriv (Userid, ModuleId, PopeDom) select ?, ModuleId, ? from ModuleList "
+                                "where ModuleName = 'TFmQueryRsMx'"),
+                 {userId, postingRights});
 }
 
 // Outlet 中餐厅 draws from store-room 01, 西餐厅 from 02. Dishes:

@@ -32,12 +32,21 @@ public:
     void addPosDish(const QString &cod, const QString &name, const QString &rmid, double price = 10, double cost = 4);
     // A dish of the dish list linked to point-of-sale code `cod`; no lines: no recipe.
     void addRecipe(const QString &cod, const QVector<RecipeLine> &lines);
-    void sell(qlonglong recNo, const QString &fno, const QString &cod, double qty, const QDate &date, int billStat = 0);
+    // Adds a line to the recipe of `cod` with the quantities of the small,
+    // medium and large portion (0: none); an empty goods code makes a
+    // seasoning line costed by amount.
+    void addRecipeLine(const QString &cod, const QString &goods, double qty, double qty2, double qty3);
+    void sell(qlonglong recNo, const QString &fno, const QString &cod, double qty, const QDate &date, int billStat = 0,
+              const QString &unit = QStringLiteral("份"));
 
     // rs_billdtl columns of one line.
     Row soldLine(qlonglong recNo);
     // Movements booked for a sold line.
     int movementsOf(qlonglong recNo);
+    // Quantity of `goods` issued for a sold line.
+    Decimal issued(qlonglong recNo, const QString &goods);
+    // An operator holding only the given rights on the posting window.
+    void addOperator(const QString &userId, int postingRights);
 
 private:
     TestDb store_;

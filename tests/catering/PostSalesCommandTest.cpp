@@ -123,6 +123,50 @@ TEST_P(PostSalesCommandTest, KilledRunsPostEachLineExactlyOnce)
     EXPECT_EQ(f.stock().engine().invariantViolations(), QStringList());
 }
 
+TEST_P(PostSalesCommandTest, PointOfSaleTablesWithoutTheLinkColumnsAreALinkNotSetUp)
+{
+    PosFixture f(backend(), false);
+    f.sell(1, QStringLiteral("F1"), QStringLiteral("M1"), 1, QDate(2020, 3, 5));
+    const Run r = run(accountArgs(f, QStringLiteral("admin")) +
+                      QStringList{QStringLiteral("post-sales"), QStringLiteral("--from"), QStringLiteral("2020-03-01"),
+                                  QStringLiteral("--to"), QStringLiteral("2020-03-31")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("餐饮系统数据库还没有设置好与本系统的接口"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("餐饮接口 → 连接餐饮系统参数设置"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+// Two nightly runs started together: their counts add up to the lines posted.
+TEST_P(PostSalesCommandTest, ParallelRunsCountEachLineOnce)
+{
+    PosFixture f(backend());
+    menuAndStock(f);
+    const int lines = 120;
+    for (int i = 1; i <= lines; ++i) f.sell(i, QStringLiteral("F1"), i % 2 ? QStringLiteral("M2") : QStringLiteral("M1"), 1, QDate(2020, 3, 5));
+    const QStringList args = accountArgs(f, QStringLiteral("admin")) +
+        QStringList{QStringLiteral("post-sales"), QStringLiteral("--from"), QStringLiteral("2020-03-05"), QStringLiteral("--to"),
+                    QStringLiteral("2020-03-05")};
+    QProcess a, b;
+    a.start(QStringLiteral(STOREROOM_ADMIN_PATH), args);
+    b.start(QStringLiteral(STOREROOM_ADMIN_PATH), args);
+    ASSERT_TRUE(a.waitForFinished(120000));
+    ASSERT_TRUE(b.waitForFinished(120000));
+    int posted = 0;
+    for (QProcess *p : {&a, &b}) {
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+        const QStringList out = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n');
+        ASSERT_GE(out.size(), 2);
+        posted += out[1].section(u'\t', 0, 0).toInt();
+    }
+    EXPECT_EQ(posted, lines);
+    for (int i = 1; i <= lines; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.soldLine(i).text(QStringLiteral("rs_do_desc")), SalesPosting::postedText());
+        EXPECT_EQ(f.movementsOf(i), i % 2 ? 1 : 2);
+    }
+}
+
 STOREROOM_ALL_BACKENDS(PostSalesCommandTest);
 
 } // namespace

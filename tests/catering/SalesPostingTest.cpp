@@ -341,6 +341,179 @@ TEST_P(SalesPostingTest, ImportingDishesTwiceKeepsOneDishPerCode)
     EXPECT_EQ(m1->decimal(QStringLiteral("CostPrice")).rounded(2), Decimal(14));
 }
 
+// The sold unit names the portion, and the portion the recipe quantity.
+TEST_P(SalesPostingTest, EachPortionIssuesItsOwnQuantity)
+{
+    PosFixture f(backend());
+    menuAndStock(f);
+    f.addPosDish(QStringLiteral("P1"), QStringLiteral("水煮鱼"), QStringLiteral("T1"));
+    f.addRecipe(QStringLiteral("P1"), {});
+    f.addRecipeLine(QStringLiteral("P1"), QStringLiteral("A"), 0.2, 0.3, 0.5);
+    f.addRecipeLine(QStringLiteral("P1"), QStringLiteral("B"), 0.1, 0.15, 0.2);
+    // No large portion; B goes into the small one only.
+    f.addPosDish(QStringLiteral("P2"), QStringLiteral("干锅鸡"), QStringLiteral("T1"));
+    f.addRecipe(QStringLiteral("P2"), {});
+    f.addRecipeLine(QStringLiteral("P2"), QStringLiteral("A"), 0.2, 0.3, 0);
+    f.addRecipeLine(QStringLiteral("P2"), QStringLiteral("B"), 0.1, 0, 0);
+
+    const struct {
+        const char *name;
+        const char *dish;
+        const char *unit;
+        double qty;
+        double a, b, c; // issued
+        const char *failure;
+    } cases[] = {
+        {"small by 例", "P1", "例", 2, 0.4, 0.2, 0, nullptr},
+        {"small by 小份", "P1", "小份", 1, 0.2, 0.1, 0, nullptr},
+        {"the dish's own unit", "P1", "份", 1, 0.2, 0.1, 0, nullptr},
+        {"medium", "P1", "中", 2, 0.6, 0.3, 0, nullptr},
+        {"medium by 中份", "P1", "中份", 1, 0.3, 0.15, 0, nullptr},
+        {"large", "P1", "大", 1, 0.5, 0.2, 0, nullptr},
+        {"large by 大份", "P1", "大份", 3, 1.5, 0.6, 0, nullptr},
+        {"a goods only in another portion is not issued", "P2", "中", 1, 0.3, 0, 0, nullptr},
+        {"a portion the card leaves out", "P2", "大份", 1, 0, 0, 0, "菜式[P2]的成本卡没有定义大份的用量,无法出库."},
+    };
+    qlonglong recNo = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.sell(++recNo, QStringLiteral("F1"), QLatin1String(c.dish), c.qty, QDate(2020, 3, 5), 0, QString::fromUtf8(c.unit));
+        SalesPosting posting(f.store(), f.pos(), QStringLiteral("admin"));
+        SoldLineFilter one;
+        one.state = SoldLineFilter::State::NotPosted;
+        const PostingTally t = posting.post(posting.lines(one));
+        const Row line = f.soldLine(recNo);
+        if (c.failure) {
+            EXPECT_EQ(t.failed, 1);
+            EXPECT_FALSE(line.flag(QStringLiteral("b_do_ok")));
+            EXPECT_EQ(line.text(QStringLiteral("rs_do_desc")), QString::fromUtf8(c.failure));
+            EXPECT_EQ(f.movementsOf(recNo), 0);
+            continue;
+        }
+        EXPECT_EQ(t.posted, 1);
+        EXPECT_EQ(line.text(QStringLiteral("rs_do_desc")), SalesPosting::postedText());
+        EXPECT_EQ(f.issued(recNo, QStringLiteral("A")), Decimal::fromDouble(c.a));
+        EXPECT_EQ(f.issued(recNo, QStringLiteral("B")), Decimal::fromDouble(c.b));
+        EXPECT_EQ(f.issued(recNo, QStringLiteral("C")), Decimal::fromDouble(c.c));
+    }
+    EXPECT_EQ(f.stock().engine().invariantViolations(), QStringList());
+}
+
+// Seasoning costed by amount has no goods: it is on the card, not in stock.
+TEST_P(SalesPostingTest, SeasoningLinesWithoutGoodsAreNotIssued)
+{
+    PosFixture f(backend());
+    menuAndStock(f);
+    f.addPosDish(QStringLiteral("S1"), QStringLiteral("红烧肉"), QStringLiteral("T1"));
+    f.addRecipe(QStringLiteral("S1"), {{QStringLiteral("A"), 0.5}});
+    f.addRecipeLine(QStringLiteral("S1"), QString(), 0, 0, 0);
+    f.addPosDish(QStringLiteral("S2"), QStringLiteral("凉拌"), QStringLiteral("T1"));
+    f.addRecipe(QStringLiteral("S2"), {});
+    f.addRecipeLine(QStringLiteral("S2"), QString(), 0, 0, 0);
+    f.sell(1, QStringLiteral("F1"), QStringLiteral("S1"), 2, QDate(2020, 3, 5));
+    f.sell(2, QStringLiteral("F1"), QStringLiteral("S2"), 1, QDate(2020, 3, 5));
+    SalesPosting posting(f.store(), f.pos(), QStringLiteral("admin"));
+    const PostingTally t = posting.post(posting.lines({}));
+    EXPECT_EQ(t.posted, 1);
+    EXPECT_EQ(t.shortOfStock, 0);
+    EXPECT_EQ(f.soldLine(1).text(QStringLiteral("rs_do_desc")), SalesPosting::postedText());
+    EXPECT_EQ(f.movementsOf(1), 1);
+    EXPECT_EQ(f.issued(1, QStringLiteral("A")), Decimal(1));
+    // Seasoning alone names no goods to issue.
+    EXPECT_EQ(t.noRecipe, 1);
+    EXPECT_EQ(f.soldLine(2).text(QStringLiteral("rs_do_desc")), SalesPosting::noRecipeText());
+}
+
+TEST_P(SalesPostingTest, ThePostingRightOfThePostingWindowIsEnough)
+{
+    PosFixture f(backend());
+    menuAndStock(f);
+    f.addOperator(QStringLiteral("chef"), 1 | 2048);
+    for (int i = 1; i <= 3; ++i) f.sell(i, QStringLiteral("F1"), QStringLiteral("M1"), 1, QDate(2020, 3, 5));
+    SalesPosting posting(f.store(), f.pos(), QStringLiteral("chef"));
+    const PostingTally t = posting.post(posting.lines({}));
+    EXPECT_EQ(t.posted, 3);
+    EXPECT_EQ(t.failed, 0);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(f.soldLine(i).text(QStringLiteral("rs_do_desc")), SalesPosting::postedText());
+}
+
+// The right taken away during a run stops it; the lines not yet done keep
+// their status text.
+TEST_P(SalesPostingTest, ARunRefusedForTheRightRewritesNoLine)
+{
+    PosFixture f(backend());
+    menuAndStock(f);
+    f.addOperator(QStringLiteral("chef"), 1 | 2048);
+    for (int i = 1; i <= 3; ++i) f.sell(i, QStringLiteral("F1"), QStringLiteral("M1"), 1, QDate(2020, 3, 5));
+    SalesPosting posting(f.store(), f.pos(), QStringLiteral("chef"));
+    const RowSet lines = posting.lines({});
+    EXPECT_EQ(refusalOf([&] {
+                  posting.post(lines, {}, [&](int done, int) {
+                      if (done == 1) f.store().exec(QStringLiteral("delete from UserPriv where Userid = 'chef'"));
+                      return true;
+                  });
+              }),
+              QStringLiteral("操作员[chef]没有过帐的权限!"));
+    EXPECT_EQ(f.soldLine(1).text(QStringLiteral("rs_do_desc")), SalesPosting::postedText());
+    for (int i = 2; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.soldLine(i).text(QStringLiteral("rs_do_desc")), kNotHandled);
+        EXPECT_TRUE(f.soldLine(i).isNull(QStringLiteral("rs_do_date")));
+        EXPECT_EQ(f.movementsOf(i), 0);
+    }
+}
+
+// Run B starts while run A is at its third line, both from the same listing:
+// each line is counted by the run that issued it.
+TEST_P(SalesPostingTest, ParallelRunsCountOnlyWhatEachPosted)
+{
+    PosFixture f(backend());
+    menuAndStock(f);
+    const int lines = 8;
+    for (int i = 1; i <= lines; ++i) f.sell(i, QStringLiteral("F1"), i % 2 ? QStringLiteral("M1") : QStringLiteral("M2"), 1, QDate(2020, 3, 5));
+    SalesPosting a(f.store(), f.pos(), QStringLiteral("admin"));
+    SalesPosting b(f.store(), f.pos(), QStringLiteral("admin"));
+    const RowSet listA = a.lines({});
+    const RowSet listB = b.lines({});
+    PostingTally tb;
+    const PostingTally ta = a.post(listA, {}, [&](int done, int) {
+        if (done == 2) tb = b.post(listB);
+        return true;
+    });
+    EXPECT_EQ(ta.posted, 2);
+    EXPECT_EQ(tb.posted, lines - 2);
+    EXPECT_EQ(ta.posted + tb.posted, lines);
+    EXPECT_EQ(ta.skipped + tb.skipped, lines);
+    for (int i = 1; i <= lines; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.soldLine(i).text(QStringLiteral("rs_do_desc")), SalesPosting::postedText());
+        EXPECT_EQ(f.movementsOf(i), i % 2 ? 2 : 1);
+    }
+}
+
+TEST_P(SalesPostingTest, AnOutletMapsOnlyToAStoreRoom)
+{
+    PosFixture f(backend());
+    f.addOutlet(QStringLiteral("O1"), QStringLiteral("中餐厅"));
+    // 03 is a department that keeps no stock.
+    EXPECT_EQ(refusalOf([&] { PosLink::mapOutlet(f.store(), f.pos(), QStringLiteral("O1"), QStringLiteral("03")); }),
+              QStringLiteral("部门[03]仓库03不是仓库,餐厅消费点只能对应仓库!"));
+    EXPECT_TRUE(PosLink::outlets(f.pos())[0].isNull(QStringLiteral("linkdeptid")));
+}
+
+TEST_P(SalesPostingTest, TablesWithoutTheLinkColumnsSayWhereToSetThemUp)
+{
+    PosFixture f(backend(), false);
+    f.sell(1, QStringLiteral("F1"), QStringLiteral("M1"), 1, QDate(2020, 3, 5));
+    SalesPosting posting(f.store(), f.pos(), QStringLiteral("admin"));
+    const QString message = refusalOf([&] { posting.lines({}); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("餐饮系统数据库还没有设置好与本系统的接口"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("rs_billdtl.b_do_ok"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("餐饮接口 → 连接餐饮系统参数设置"))) << message.toStdString();
+    PosLink::ensureColumns(f.pos());
+    EXPECT_EQ(posting.lines({}).size(), 1);
+}
+
 STOREROOM_ALL_BACKENDS(SalesPostingTest);
 
 } // namespace

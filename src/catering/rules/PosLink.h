@@ -30,11 +30,14 @@ void closeShared();
 // rs_billdtl.b_do_ok/rs_do_desc/rs_do_date) where they are missing; returns
 // the names of the columns added.
 QStringList ensureColumns(OutsideDatabase &pos);
+// Throws Refusal, saying where the link is set up, when any of them is missing.
+void requireColumns(OutsideDatabase &pos);
 
 // Outlets with their store-rooms: deptid, deptname, linkdeptid, linkdeptname.
 RowSet outlets(OutsideDatabase &pos);
 // Maps an outlet to a store-room of the account set (an empty code removes
-// the mapping). Throws Refusal "仓库编号:X不存在,请检查!" for an unknown code.
+// the mapping). Throws Refusal "仓库编号:X不存在,请检查!" for an unknown code
+// and refuses a department that is not a store-room.
 void mapOutlet(Database &store, OutsideDatabase &pos, const QString &outletId, const QString &storeRoom);
 
 // The dish picker: an outlet's categories (tp_mx, note) and a category's

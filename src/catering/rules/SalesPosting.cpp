@@ -1,16 +1,13 @@
 #include "SalesPosting.h"
 
 #include "OutsideDatabase.h"
-#include "StockContext.h"
+#include "PosLink.h"
 #include "StockEngine.h"
 
 namespace storeroom {
 namespace {
 
-constexpr int kRightPost = 2048;
 constexpr int kOutcomeTextLength = 800; // rs_billdtl.rs_do_desc
-
-const QString kPostingForm = QStringLiteral("TFmQueryRsMx");
 
 } // namespace
 
@@ -22,6 +19,7 @@ void PostingTally::add(PostingOutcome outcome)
     case PostingOutcome::ShortOfStock: ++shortOfStock; break;
     case PostingOutcome::Failed: ++failed; break;
     case PostingOutcome::Unchanged: ++unchanged; break;
+    case PostingOutcome::AlreadyPosted: ++skipped; break;
     }
 }
 
@@ -47,6 +45,7 @@ QString SalesPosting::shortOfStockText()
 
 RowSet SalesPosting::lines(const SoldLineFilter &filter)
 {
+    PosLink::requireColumns(pos_);
     QString where;
     QVariantList params;
     if (filter.from) {
@@ -97,7 +96,7 @@ PostingOutcome SalesPosting::outcomeOf(const RowSet &result)
 
 PostingTally SalesPosting::post(const RowSet &soldLines, const Log &log, const Progress &progress)
 {
-    StockGuard::requireRight(store_, operator_, kPostingForm, kRightPost, QStringLiteral("过帐"));
+    StockEngine::requireSalesRight(store_, operator_);
     PostingTally tally;
     const int total = soldLines.size();
     for (int i = 0; i < total; ++i) {
@@ -121,6 +120,7 @@ PostingTally SalesPosting::postPeriod(const QDate &from, const QDate &to, const 
     filter.from = from;
     filter.to = to;
     filter.state = SoldLineFilter::State::NotPosted;
+    StockEngine::requireSalesRight(store_, operator_);
     return post(lines(filter), log, progress);
 }
 
@@ -136,6 +136,7 @@ PostingOutcome SalesPosting::postLine(const Row &line, int position, const Log &
         sold.qty = line.decimal(QStringLiteral("Qtt"));
         sold.storeRoom = line.text(QStringLiteral("store")).trimmed();
         sold.date = line.dateTime(QStringLiteral("Dat"));
+        sold.unit = line.text(QStringLiteral("dw"));
         PostingOutcome outcome;
         try {
             outcome = outcomeOf(engine.doRsStockOther(sold));
@@ -146,9 +147,11 @@ PostingOutcome SalesPosting::postLine(const Row &line, int position, const Log &
                                   .arg(sold.dishCode, e.message()));
             throw;
         }
-        if (outcome != PostingOutcome::Unchanged) writeOutcome(recNo, outcome);
+        // The run that turns the line posted counts it; the engine issues it once.
+        if (outcome != PostingOutcome::Unchanged && !writeOutcome(recNo, outcome) && outcome == PostingOutcome::Posted)
+            outcome = PostingOutcome::AlreadyPosted;
         if (log) {
-            const QString text = outcome == PostingOutcome::Posted ? postedText()
+            const QString text = outcome == PostingOutcome::Posted || outcome == PostingOutcome::AlreadyPosted ? postedText()
                 : outcome == PostingOutcome::NoRecipe             ? noRecipeText()
                 : outcome == PostingOutcome::ShortOfStock         ? shortOfStockText()
                                                                   : QStringLiteral("结果无法识别,未作处理.");
@@ -156,6 +159,9 @@ PostingOutcome SalesPosting::postLine(const Row &line, int position, const Log &
         }
         return outcome;
     } catch (const StoreroomError &e) {
+        // A right withdrawn during the run stops it: the refusal is the
+        // operator's, not the line's.
+        if (dynamic_cast<const Refusal *>(&e)) StockEngine::requireSalesRight(store_, operator_);
         QString note;
         try {
             writeFailure(recNo, e.message());
@@ -168,28 +174,30 @@ PostingOutcome SalesPosting::postLine(const Row &line, int position, const Log &
     }
 }
 
-void SalesPosting::writeOutcome(qlonglong recNo, PostingOutcome outcome)
+// Only an unposted line changes: a posted one is never marked otherwise.
+bool SalesPosting::writeOutcome(qlonglong recNo, PostingOutcome outcome)
 {
     const QString now = pos_.currentTime();
     switch (outcome) {
     case PostingOutcome::Posted:
-        pos_.exec(QStringLiteral("update rs_billdtl set b_do_ok = 1, rs_do_desc = ?, rs_do_date = %1 where recno = ?").arg(now),
-                  {postedText(), recNo});
-        return;
+    case PostingOutcome::AlreadyPosted:
+        return pos_.exec(QStringLiteral("update rs_billdtl set b_do_ok = 1, rs_do_desc = ?, rs_do_date = %1 where recno = ? and b_do_ok = 0")
+                             .arg(now),
+                         {postedText(), recNo}) > 0;
     case PostingOutcome::NoRecipe:
     case PostingOutcome::ShortOfStock:
-        pos_.exec(QStringLiteral("update rs_billdtl set b_do_ok = 0, rs_do_desc = ?, rs_do_date = %1 where recno = ?").arg(now),
-                  {outcome == PostingOutcome::NoRecipe ? noRecipeText() : shortOfStockText(), recNo});
-        return;
+        return pos_.exec(QStringLiteral("update rs_billdtl set rs_do_desc = ?, rs_do_date = %1 where recno = ? and b_do_ok = 0").arg(now),
+                         {outcome == PostingOutcome::NoRecipe ? noRecipeText() : shortOfStockText(), recNo}) > 0;
     case PostingOutcome::Failed:
     case PostingOutcome::Unchanged:
-        return;
+        return false;
     }
+    return false;
 }
 
 void SalesPosting::writeFailure(qlonglong recNo, const QString &message)
 {
-    pos_.exec(QStringLiteral("update rs_billdtl set b_do_ok = 0, rs_do_desc = ?, rs_do_date = %1 where recno = ?").arg(pos_.currentTime()),
+    pos_.exec(QStringLiteral("update rs_billdtl set rs_do_desc = ?, rs_do_date = %1 where recno = ? and b_do_ok = 0").arg(pos_.currentTime()),
               {message.left(kOutcomeTextLength), recNo});
 }
 

@@ -27,7 +27,9 @@ struct SoldLineFilter {
 };
 
 // What a posting attempt ended with; the texts are written onto the line.
-enum class PostingOutcome { Posted, NoRecipe, ShortOfStock, Failed, Unchanged };
+// AlreadyPosted: issued, but a run beside this one marked the line posted
+// first and counts it.
+enum class PostingOutcome { Posted, NoRecipe, ShortOfStock, Failed, Unchanged, AlreadyPosted };
 
 struct PostingTally {
     int posted = 0;
@@ -35,7 +37,7 @@ struct PostingTally {
     int shortOfStock = 0;
     int failed = 0;
     int unchanged = 0; // results the procedure does not define: the line is left as it was
-    int skipped = 0;   // already posted before this run
+    int skipped = 0;   // already posted before this run (or by a run beside it)
     bool cancelled = false;
     void add(PostingOutcome outcome);
 };
@@ -57,7 +59,8 @@ public:
     // Sold lines of bills in state 0 or 3, ordered by account and dish, with
     // the columns of the posting window (rec_no, Fno, rs_cName, cod, Nm, Qtt,
     // dw, prc, Amt, Dat, Input_dat, Input_op, b_do_ok, rs_do_desc,
-    // rs_do_date) and the outlet's store-room (store).
+    // rs_do_date) and the outlet's store-room (store). Refuses when the
+    // point-of-sale tables lack the columns the link adds.
     RowSet lines(const SoldLineFilter &filter);
 
     // One log line per sold line; progress(done, total) returning false stops
@@ -65,7 +68,8 @@ public:
     using Log = std::function<void(const QString &)>;
     using Progress = std::function<bool(int, int)>;
     // Posts the given lines (rows of lines()) in their order, skipping those
-    // already posted. Needs the posting right of the posting window.
+    // already posted. Needs the posting right of the posting window; a run
+    // refused for it (also midway) rewrites no line.
     PostingTally post(const RowSet &soldLines, const Log &log = {}, const Progress &progress = {});
     // The nightly run: every line of the period not yet posted.
     PostingTally postPeriod(const QDate &from, const QDate &to, const Log &log = {}, const Progress &progress = {});
@@ -75,7 +79,8 @@ public:
 
 private:
     PostingOutcome postLine(const Row &line, int position, const Log &log);
-    void writeOutcome(qlonglong recNo, PostingOutcome outcome);
+    // False when the line was no longer unposted (another run marked it).
+    bool writeOutcome(qlonglong recNo, PostingOutcome outcome);
     void writeFailure(qlonglong recNo, const QString &message);
 
     Database &store_;
