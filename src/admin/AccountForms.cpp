@@ -25,6 +25,15 @@ namespace storeroom {
 
 namespace {
 
+// The server and login of one set carried over to another.
+void takeServer(AccountSet &to, const AccountSet &from)
+{
+    to.server = from.server;
+    to.checkMode = from.checkMode;
+    to.logonName = from.logonName;
+    to.password = from.password;
+}
+
 bool isPostgres(const QString &driver)
 {
     return driver == QLatin1String("QPSQL");
@@ -334,10 +343,7 @@ void TFmAccountMgr::save(bool demo)
         if (!checkFields()) return;
         AccountSet set = AccountFile().read(EdName->text().trimmed());
         const AccountSet typed = gather();
-        set.server = typed.server;
-        set.checkMode = typed.checkMode;
-        set.logonName = typed.logonName;
-        set.password = typed.password;
+        takeServer(set, typed);
         set.showAcc = typed.showAcc;
         AccountFile file;
         file.write(set);
@@ -397,10 +403,7 @@ bool takeServerOf(AccountSet server, AccountSet &target)
         if (!isPostgres(server.driver)) return false;
     }
     target.driver = server.driver;
-    target.server = server.server;
-    target.checkMode = server.checkMode;
-    target.logonName = server.logonName;
-    target.password = server.password;
+    takeServer(target, server);
     return true;
 }
 

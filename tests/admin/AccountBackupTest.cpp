@@ -6,30 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace storeroom;
 using namespace storeroom::test;
 
 namespace {
-
-// Every row of every table, as sorted text lines per table.
-QMap<QString, QStringList> snapshot(Database &db)
-{
-    QMap<QString, QStringList> tables;
-    for (const QString &table : db.tables()) {
-        QStringList lines;
-        for (const Row &r : db.select(QStringLiteral("select * from %1").arg(table))) {
-            QStringList values;
-            for (const QVariant &v : r.values()) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            lines << values.join(u'\t');
-        }
-        std::sort(lines.begin(), lines.end());
-        tables.insert(table.toLower(), lines);
-    }
-    return tables;
-}
 
 QString uniqueFile(const QString &suffix)
 {
@@ -72,7 +54,7 @@ TEST_P(AccountBackupTest, RestoredSetEqualsTheBackupRowForRow)
 {
     TestDb t(backend(), TestDb::Content::Demo);
     const QString name = registerAccountSet(t);
-    const auto before = snapshot(t.db());
+    const auto before = tableRows(t.db());
     const QString file = uniqueFile(QStringLiteral(".bak"));
     AccountSets::backup(AccountFile(), name, file);
     EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
@@ -80,7 +62,7 @@ TEST_P(AccountBackupTest, RestoredSetEqualsTheBackupRowForRow)
     // A change after the backup.
     t->exec(QStringLiteral("delete from GoodsStock"));
     t->exec(QStringLiteral("update Goods set CName = 'changed'"));
-    const auto changed = snapshot(t.db());
+    const auto changed = tableRows(t.db());
     ASSERT_NE(changed, before);
 
     // An existing backup file or set is not overwritten without being told.
@@ -94,19 +76,19 @@ TEST_P(AccountBackupTest, RestoredSetEqualsTheBackupRowForRow)
     } catch (const Refusal &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("没有指定覆盖"))) << e.message().toStdString();
     }
-    EXPECT_EQ(snapshot(*t.connect()), changed);
+    EXPECT_EQ(tableRows(*t.connect()), changed);
 
     // Replaced only once nobody has it open.
     t->close();
     AccountSets::restore(accounts, file, same, true);
-    EXPECT_EQ(snapshot(*t.connect()), before);
+    EXPECT_EQ(tableRows(*t.connect()), before);
 
     // Installed as a new set beside the old one.
     const AccountSet fresh = newSet(t);
     AccountSets::restore(accounts, file, fresh);
     ASSERT_TRUE(AccountFile().contains(fresh.name));
     auto restored = Database::open(AccountFile().read(fresh.name).connection());
-    EXPECT_EQ(snapshot(*restored), before);
+    EXPECT_EQ(tableRows(*restored), before);
 }
 
 TEST_P(AccountBackupTest, CorruptBackupIsRefusedAndNothingIsOverwritten)
@@ -120,7 +102,7 @@ TEST_P(AccountBackupTest, CorruptBackupIsRefusedAndNothingIsOverwritten)
     const QByteArray bytes = in.readAll();
     in.close();
     t->exec(QStringLiteral("update Goods set CName = 'after backup'"));
-    const auto current = snapshot(t.db());
+    const auto current = tableRows(t.db());
 
     struct Case {
         const char *what;
@@ -149,7 +131,7 @@ TEST_P(AccountBackupTest, CorruptBackupIsRefusedAndNothingIsOverwritten)
         } catch (const Refusal &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("已损坏"))) << c.what << ": " << e.message().toStdString();
         }
-        EXPECT_EQ(snapshot(*t.connect()), current) << c.what;
+        EXPECT_EQ(tableRows(*t.connect()), current) << c.what;
         // Nor is a new set created from it.
         AccountSet fresh = newSet(t);
         EXPECT_THROW(AccountSets::restore(accounts, bad, fresh), Refusal) << c.what;

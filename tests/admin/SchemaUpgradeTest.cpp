@@ -16,7 +16,6 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QUuid>
-#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace storeroom;
@@ -31,23 +30,6 @@ const QString kFixtureDir = QStringLiteral(STOREROOM_UPGRADE_FIXTURES);
 QString uniqueSuffix()
 {
     return QUuid::createUuid().toString(QUuid::Id128).left(10);
-}
-
-// Every row of every table, as sorted text lines per table (lower-case names).
-QMap<QString, QStringList> rowsOf(Database &db, const QStringList &tables)
-{
-    QMap<QString, QStringList> out;
-    for (const QString &table : tables) {
-        QStringList lines;
-        for (const Row &r : db.select(QStringLiteral("select * from %1").arg(table))) {
-            QStringList values;
-            for (const QVariant &v : r.values()) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            lines << values.join(u'\t');
-        }
-        std::sort(lines.begin(), lines.end());
-        out.insert(table.toLower(), lines);
-    }
-    return out;
 }
 
 QStringList lowerTables(Database &db)
@@ -159,7 +141,7 @@ TEST_P(SchemaUpgradeTest, FirstShippedSetComesAlongWhole)
     auto db = old.open();
     ASSERT_EQ(SchemaUpgrade::versionOf(*db), 1);
     const QStringList oldTables = lowerTables(*db);
-    QMap<QString, QStringList> before = rowsOf(*db, oldTables);
+    QMap<QString, QStringList> before = tableRows(*db, oldTables);
 
     const AccountUpgrade::Result result = AccountUpgrade::run(*db, old.name(), QStringLiteral("admin"));
     EXPECT_EQ(result.from, 1);
@@ -176,7 +158,7 @@ TEST_P(SchemaUpgradeTest, FirstShippedSetComesAlongWhole)
         EXPECT_EQ(lowerColumns(*db, table), lowerColumns(fresh.db(), table)) << table.toStdString();
 
     // Every row kept; the old version marker and the log line are the only changes.
-    QMap<QString, QStringList> after = rowsOf(*db, oldTables);
+    QMap<QString, QStringList> after = tableRows(*db, oldTables);
     before[QStringLiteral("dbinfo")].removeIf([](const QString &l) { return l.startsWith(QLatin1String("SchemaVersion\t")); });
     after.remove(QStringLiteral("sqlite_sequence")); // counts the log line
     const QStringList logLines = after.take(QStringLiteral("logfile"));
@@ -244,7 +226,7 @@ TEST_P(SchemaUpgradeTest, NewerSetIsRefusedAndUntouched)
     t->exec(QStringLiteral("insert into SchemaVersion (Version, ProgramVersion, Applied) values (99, '9.0.0', ?)"),
             {QDateTime::currentDateTime()});
     const QString name = registerAccountSet(t);
-    const auto before = rowsOf(t.db(), lowerTables(t.db()));
+    const auto before = tableRows(t.db(), lowerTables(t.db()));
     const QString expected = QStringLiteral("账套版本(99)高于程序版本(%1),请升级程序").arg(SchemaUpgrade::currentVersion());
 
     EXPECT_THROW(AccountUpgrade::run(t.db(), name, QStringLiteral("admin")), Refusal);
@@ -259,7 +241,7 @@ TEST_P(SchemaUpgradeTest, NewerSetIsRefusedAndUntouched)
     EXPECT_NE(service.logon(name, QStringLiteral("admin"), QString()), LogonService::Outcome::LoggedOn);
     ASSERT_FALSE(scripted->messages.isEmpty());
     EXPECT_EQ(scripted->messages.last().text, expected);
-    EXPECT_EQ(rowsOf(*t.connect(), lowerTables(t.db())), before);
+    EXPECT_EQ(tableRows(*t.connect(), lowerTables(t.db())), before);
 }
 
 TEST_P(SchemaUpgradeTest, LoginUpgradesForTheAdministratorOnly)
@@ -296,7 +278,7 @@ TEST_P(SchemaUpgradeTest, KilledUpgradeLeavesTheOldSetOrTheNewOne)
 {
     OldSet old(backend());
     const QStringList oldTables = lowerTables(*old.open());
-    const auto before = rowsOf(*old.open(), oldTables);
+    const auto before = tableRows(*old.open(), oldTables);
     QStringList delays{QStringLiteral("stalled")};
     for (int i = 0; i < 6; ++i) delays << QString::number(QRandomGenerator::global()->bounded(50, 1500));
     for (const QString &delay : delays) {
@@ -331,7 +313,7 @@ TEST_P(SchemaUpgradeTest, KilledUpgradeLeavesTheOldSetOrTheNewOne)
         auto db = old.open();
         const int version = SchemaUpgrade::versionOf(*db);
         if (version == 1) {
-            EXPECT_EQ(rowsOf(*db, oldTables), before);
+            EXPECT_EQ(tableRows(*db, oldTables), before);
             EXPECT_FALSE(db->hasTable(QStringLiteral("SchemaVersion")));
         } else {
             EXPECT_EQ(version, SchemaUpgrade::currentVersion());

@@ -5,9 +5,26 @@
 
 #include <QLineEdit>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 
 namespace storeroom::test {
+
+QMap<QString, QStringList> tableRows(Database &db, const QStringList &tables)
+{
+    QMap<QString, QStringList> out;
+    for (const QString &table : tables.isEmpty() ? db.tables() : tables) {
+        QStringList lines;
+        for (const Row &r : db.select(QStringLiteral("select * from %1").arg(table))) {
+            QStringList values;
+            for (const QVariant &v : r.values()) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            lines << values.join(u'\t');
+        }
+        std::sort(lines.begin(), lines.end());
+        out.insert(table.toLower(), lines);
+    }
+    return out;
+}
 
 QString registerAccountSet(const TestDb &db, const QString &prefix)
 {
