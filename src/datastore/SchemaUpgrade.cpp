@@ -34,7 +34,7 @@ const QMap<int, void (*)(Database &)> &codeSteps()
 struct Step {
     int version = 0;
     QString file;     // resource path of its SQL, empty for a C++-only step
-    QString summary;  // its first comment line
+    QString summary;  // its "-- 变动:" line, what the administrator is told
 };
 
 QString suffixOf(Backend backend)
@@ -62,9 +62,10 @@ QMap<int, Step> steps(Backend backend)
     for (auto it = codeSteps().cbegin(); it != codeSteps().cend(); ++it) out[it.key()].version = it.key();
     for (Step &step : out) {
         const QString text = step.file.isEmpty() ? QString() : Schema::script(step.file);
+        static const QString marker = QStringLiteral("-- 变动:");
         for (const QString &line : text.split(u'\n')) {
-            if (line.startsWith(QLatin1String("--"))) {
-                step.summary = line.mid(2).trimmed();
+            if (line.startsWith(marker)) {
+                step.summary = line.mid(marker.size()).trimmed();
                 break;
             }
         }

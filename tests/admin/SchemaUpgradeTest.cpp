@@ -140,6 +140,8 @@ TEST_P(SchemaUpgradeTest, FirstShippedSetComesAlongWhole)
     OldSet old(backend());
     auto db = old.open();
     ASSERT_EQ(SchemaUpgrade::versionOf(*db), 1);
+    // Every step tells the administrator what it changes, in his language.
+    for (const QString &change : SchemaUpgrade::pendingChanges(1)) EXPECT_FALSE(change.contains(QStringLiteral("内部调整"))) << change.toStdString();
     const QStringList oldTables = lowerTables(*db);
     QMap<QString, QStringList> before = tableRows(*db, oldTables);
 

@@ -1,3 +1,4 @@
+-- 变动: 账套记录自己的结构版本;旧账套补上餐饮接口的数据库驱动栏和查找零数量有金额批次的索引
 -- Sets made before the version table record their version from now on.
 create table SchemaVersion (
   Version integer primary key,

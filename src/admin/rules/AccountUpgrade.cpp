@@ -59,7 +59,7 @@ bool AccountUpgrade::mayUpgrade(Database &db, const QString &user)
 QString AccountUpgrade::question(int fromVersion)
 {
     return QStringLiteral("账套版本(%1)低于程序版本(%2),需要升级后才能使用。升级将做以下变动:\n%3\n\n"
-                          "升级前会先把账套备份到程序目录的 Backup 文件夹。现在升级吗?")
+                          "升级前会先把账套备份到应用目录的 Backup 文件夹。现在升级吗?")
         .arg(fromVersion).arg(SchemaUpgrade::currentVersion())
         .arg(SchemaUpgrade::pendingChanges(fromVersion).join(u'\n'));
 }
