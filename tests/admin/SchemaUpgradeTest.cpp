@@ -185,7 +185,6 @@ TEST_P(SchemaUpgradeTest, FirstShippedSetComesAlongWhole)
 
 TEST_P(SchemaUpgradeTest, DemoBillOfAnUpgradedSetPrints)
 {
-    if (backend() != Backend::SQLite) GTEST_SKIP() << "the print command is the same on both backends";
     OldSet old(backend());
     const QString pdf = QDir(temporaryHome()).filePath(QStringLiteral("upgraded-%1.pdf").arg(uniqueSuffix()));
     const QString bill = old.open()->scalar(QStringLiteral("select min(BillNo) from StockIn where bTrans = 1")).toString();
