@@ -32,7 +32,8 @@ AnalysisFixture::AnalysisFixture(Database &db) : db_(db)
         db.exec(QStringLiteral("insert into Goods (Goodsid, GoodsKind, CName, Unit, MinStock, MaxStock) values (?, ?, ?, 'kg', ?, ?)"),
                 {g[0], g[1], g[2], g[3], g[4]});
     db.exec(QStringLiteral("insert into Provider (ProvNo, ProvCName) values ('P1', '粮油公司'), ('P2', '酒水公司')"));
-    db.exec(QStringLiteral("insert into Employees (EmpNo, EmpCName, DeptId) values ('E1', '张三', '02'), ('E2', '李四', '03')"));
+    db.exec(QStringLiteral("insert into Employees (EmpNo, EmpCName, DeptId) values ('E1', '张三', '02'), ('E2', '李四', '03'), "
+                           "('M1', '王五', '01'), ('M2', '赵六', '01')"));
     // G3's quote from P2 runs all year.
     db.exec(QStringLiteral("insert into providerQuo (provno, goodsid, price, stdate, etdate, billno) values ('P2', 'G3', 3.3, ?, ?, 'BJ1')"),
             {QDate(2024, 1, 1).startOfDay(), QDate(2024, 12, 31).startOfDay()});
