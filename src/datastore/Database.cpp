@@ -206,7 +206,9 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings)
         if (!settings.password.isEmpty()) db->db_.setPassword(settings.password);
         db->db_.setConnectOptions(QStringLiteral("connect_timeout=5"));
     } else {
-        holdAccountSet(db.get(), settings.database);
+        // A new, empty file is nobody's account set yet (an export's file, a
+        // set being created): it gets no lock file beside it.
+        if (QFileInfo(settings.database).size() > 0) holdAccountSet(db.get(), settings.database);
         db->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     db->db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
