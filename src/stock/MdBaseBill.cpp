@@ -877,7 +877,13 @@ bool TMdFmBaseBill::SaveBill(QString &msg)
     msg.clear();
     if (!AdsMaster || !AdsMaster->isOpen()) return false;
     if (DataSetServices::CheckField(*AdsMaster, msg)) return false;
-    if (msg = unknownHeadCode(); !msg.isEmpty()) return false;
+    try {
+        if (msg = unknownHeadCode(); !msg.isEmpty()) return false;
+    } catch (const StoreroomError &e) {
+        // The look-ups read the database: a server that stays away says so like the save would.
+        msg = e.message();
+        return false;
+    }
     if (AdsDetail && AdsDetail->isEditing() && !AdsDetail->post()) {
         msg = QStringLiteral("明细单据出错\r") + AdsDetail->lastRefusal();
         return false;
