@@ -1,18 +1,20 @@
 #include "UtilityForms.h"
 #include "AdminWidgets.h"
-#include "ProgramVersion.h"
-#include "SchemaUpgrade.h"
 
 #include "Database.h"
+#include "HelpWindow.h"
 #include "ICommonFunction.h"
 #include "IMainForm.h"
 #include "MessageBoxes.h"
 #include "OperatorPasswords.h"
 #include "OperatorRights.h"
+#include "ProgramVersion.h"
+#include "SchemaUpgrade.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -274,8 +276,10 @@ TFmFlowChar::TFmFlowChar(QWidget *parent) : TBaseFm(parent)
     group(QStringLiteral("(二)日常操作:"), kDailySteps);
     QPushButton *help = button(this, QStringLiteral("帮助文档"), QStringLiteral("BtnHelp"));
     connect(help, &QPushButton::clicked, this, [this] {
+        // A document of the hotel's own in the app folder wins; else the help pages we ship.
         const QString path = function() ? QDir(function()->GetAppPath()).filePath(QStringLiteral("仓库使用说明.doc")) : QString();
-        if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!path.isEmpty() && QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        else HelpWindow::showPage(QString::fromLatin1(HelpPages::index));
     });
     layout->addWidget(help, 0, Qt::AlignRight);
     layout->addStretch(1);

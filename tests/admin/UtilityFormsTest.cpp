@@ -1,5 +1,6 @@
 #include "AccountSetBuilder.h"
 #include "AdminTestSupport.h"
+#include "HelpWindow.h"
 #include "ICommonFunction.h"
 #include "Interaction.h"
 #include "OperatorPasswords.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QUuid>
 
 using namespace storeroom;
@@ -152,6 +155,11 @@ TEST_P(UtilityFormsTest, FlowPageChecksTheRunRight)
     flow->runStep(11); // 1002 may run the receipts
     processPosted();
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), windows + 1);
+    // No document of the hotel's own in the app folder: 帮助文档 shows the help pages we ship.
+    flow->findChild<QPushButton *>(QStringLiteral("BtnHelp"))->click();
+    ASSERT_TRUE(HelpWindow::current());
+    EXPECT_TRUE(HelpWindow::current()->browser()->source().toString().endsWith(QLatin1String("index.html")));
+    HelpWindow::current()->close();
     w->endProgram();
 }
 
