@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -157,7 +158,11 @@ TFmThemeMgr::TFmThemeMgr(QWidget *parent) : QWidget(parent)
     connect(ActNew, &QAction::triggered, this, [this] { newTheme(); });
     connect(ActDelete, &QAction::triggered, this, [this] { deleteTheme(); });
     connect(ActApply, &QAction::triggered, this, [this] { applyTheme(); });
-    connect(ActOk, &QAction::triggered, this, [this] { close(); });
+    connect(ActOk, &QAction::triggered, this, [this] {
+        // In the main window's work area the frame around the screen closes with it.
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) frame->close();
+        else close();
+    });
 
     {
         const QSignalBlocker block(CbThemes);

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -189,6 +191,15 @@ TEST(ThemeManagerTest, ThemesAreListedAppliedAndDeleted)
     EXPECT_EQ(form->CbThemes->count(), 2);
     EXPECT_EQ(form->CbThemes->currentIndex(), 0);
     delete form;
+
+    // 确定 in the main window's work area closes the frame around the screen, not just the screen.
+    QMdiArea area;
+    QMdiSubWindow *frame = area.addSubWindow(new TFmThemeMgr);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    static_cast<TFmThemeMgr *>(frame->widget())->ActOk->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
     QFile::remove(path);
 }
 
