@@ -231,7 +231,7 @@ int runImportLegacy(const QStringList &args)
     const ConnectionSettings target = accountConnection(args[1]);
     auto old = OutsideDatabase::open(source);
     auto db = Database::open(target);
-    SchemaUpgrade::requireCurrent(*db, QStringLiteral("storeroom-account upgrade %1").arg(args[1]));
+    SchemaUpgrade::requireCurrent(SchemaUpgrade::versionOf(*db), QStringLiteral("storeroom-account upgrade %1").arg(args[1]));
     LegacyImportProgress progress;
     progress.stepStarted = [](LegacyStep step, int rows) {
         printError(QStringLiteral("正在导入%1,共%2行...").arg(legacyStepCaption(step)).arg(rows));

@@ -131,9 +131,8 @@ QString SchemaUpgrade::newerText(int version)
     return QStringLiteral("账套版本(%1)高于程序版本(%2),请升级程序").arg(version).arg(currentVersion());
 }
 
-void SchemaUpgrade::requireCurrent(Database &db, const QString &how)
+void SchemaUpgrade::requireCurrent(int version, const QString &how)
 {
-    const int version = versionOf(db);
     switch (stateOf(version)) {
     case State::Current: return;
     case State::Newer: throw Refusal(newerText(version));

@@ -32,9 +32,9 @@ public:
     // "账套版本(…)高于程序版本(…),请升级程序" for a set of that version.
     static QString newerText(int version);
 
-    // Throws Refusal with "账套版本(…)高于程序版本(…),请升级程序" for a newer set
-    // and a request to upgrade (naming `how`) for an older one.
-    static void requireCurrent(Database &db, const QString &how);
+    // Throws Refusal with "账套版本(…)高于程序版本(…),请升级程序" for a set of a
+    // newer version and a request to upgrade (naming `how`) for an older one.
+    static void requireCurrent(int version, const QString &how);
 
     // Runs every pending step in one transaction with the new version row.
     // On PostgreSQL an advisory lock makes a second workstation wait for the

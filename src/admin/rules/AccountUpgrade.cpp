@@ -79,7 +79,7 @@ AccountUpgrade::Result AccountUpgrade::run(Database &db, const QString &accountN
     result.from = SchemaUpgrade::versionOf(db);
     result.to = SchemaUpgrade::currentVersion();
     if (SchemaUpgrade::stateOf(result.from) != SchemaUpgrade::State::Older) {
-        SchemaUpgrade::requireCurrent(db, {});
+        SchemaUpgrade::requireCurrent(result.from, {});
         result.to = result.from;
         return result;
     }
@@ -103,7 +103,7 @@ std::unique_ptr<Database> AccountUpgrade::openForTool(const ConnectionSettings &
     auto db = Database::open(settings);
     const int version = SchemaUpgrade::versionOf(*db);
     if (SchemaUpgrade::stateOf(version) != SchemaUpgrade::State::Older || !upgrade) {
-        SchemaUpgrade::requireCurrent(*db, QStringLiteral("storeroom-account upgrade %1").arg(accountName));
+        SchemaUpgrade::requireCurrent(version, QStringLiteral("storeroom-account upgrade %1").arg(accountName));
         return db;
     }
     say(QStringLiteral("正在备份并升级账套[%1]:\n%2").arg(accountName, SchemaUpgrade::pendingChanges(version).join(u'\n')));
