@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "Interaction.h"
 #include "FirstRun.h"
+#include "FocusProbe.h"
 #include "FormRegistry.h"
 #include "HelpWindow.h"
 #include "ICommonFunction.h"
@@ -226,6 +227,7 @@ int main(int argc, char **argv)
     TfmMain main;
     StoreroomApplication::setErrorHandler([&main](const QString &message) { main.ApplicationEventsException(message); });
     installScreenshotHook(main);
+    installFocusProbe(qEnvironmentVariable("STOREROOM_FOCUS_PROBE"));
     QTimer::singleShot(0, &main, [&main] {
         try {
             if (!main.formShow()) QCoreApplication::exit(0);

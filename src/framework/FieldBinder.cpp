@@ -47,6 +47,8 @@ void FieldBinder::bind(QWidget *control, const QString &field)
 {
     unbind(control);
     bindings_ << Binding{control, field};
+    // Lets tools that only see widgets (the keyboard tests' focus probe) name the field.
+    control->setProperty("storeroomField", field);
     if (auto *e = qobject_cast<QLineEdit *>(control)) {
         connect(e, &QLineEdit::editingFinished, this, [this, e] { if (e->isModified()) write(e); });
     } else if (auto *c = qobject_cast<QComboBox *>(control)) {
