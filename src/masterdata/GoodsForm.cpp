@@ -428,15 +428,13 @@ void TFmGoods::ActGenPYExecute()
     const int remembered = AdsMain->currentRow();
     setEnabled(false);
     try {
-        // One transaction: an interruption leaves every row as it was.
-        Transaction tx(db());
+        QList<MasterDataRules::CodeAndName> pinyin;
         for (int r = 0; r < AdsMain->rowCount(); ++r) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             AdsMain->moveTo(r);
-            db().exec(QStringLiteral("update Goods set Pym = ? where Goodsid = ?"),
-                      {pinyinHead(AdsMain->text(QStringLiteral("CName"))).left(30), AdsMain->text(QStringLiteral("Goodsid"))});
+            pinyin << MasterDataRules::CodeAndName{AdsMain->text(QStringLiteral("Goodsid")),
+                                                   pinyinHead(AdsMain->text(QStringLiteral("CName")))};
         }
-        tx.commit();
+        MasterDataRules::setGoodsPinyin(db(), pinyin);
         MsginfoBox(QStringLiteral("完成."));
     } catch (const StoreroomError &e) {
         MsgErrBox(e.message());

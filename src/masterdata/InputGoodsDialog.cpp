@@ -244,12 +244,8 @@ bool TFmInputGoods::confirm()
         return false;
     }
     try {
-        Transaction tx(d);
-        d.exec(QStringLiteral("insert into Goods (Goodsid, CName, Specs, Unit, Pym, Deptid, GoodsKind, bStock, bUse, Creater, CreateTime) "
-                              "values (?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"),
-               {code, name, EdSpecs->text().trimmed(), unit, EdPym->text().trimmed(), EdDeptid->text().trimmed(), kind,
-                logon().UserID, IInteraction::instance().now()});
-        tx.commit();
+        MasterDataRules::addGoods(d, {code, name, EdSpecs->text().trimmed(), unit, EdPym->text().trimmed(),
+                                      EdDeptid->text().trimmed(), kind, logon().UserID});
     } catch (const StoreroomError &e) {
         MsgErrBox(QStringLiteral("保存物品资料失败,原因如下:\r") + e.message());
         return false;

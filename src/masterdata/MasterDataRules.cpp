@@ -3,6 +3,7 @@
 #include "BillNumbering.h"
 #include "Database.h"
 #include "Errors.h"
+#include "Interaction.h"
 #include "SqlDialect.h"
 
 namespace storeroom::MasterDataRules {
@@ -161,6 +162,25 @@ QString padGoodsCode(const QString &numbered)
 QString nextGoodsCode(Database &db, const QString &kind)
 {
     return padGoodsCode(BillNumbering(db).next(QStringLiteral("BGOODS"), kind, padGoodsCode));
+}
+
+void addGoods(Database &db, const NewGoods &goods)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("insert into Goods (Goodsid, CName, Specs, Unit, Pym, Deptid, GoodsKind, bStock, bUse, Creater, CreateTime) "
+                           "values (?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"),
+            {goods.code, goods.name, goods.specs, goods.unit, goods.pinyin, goods.departId, goods.kind, goods.creator,
+             IInteraction::instance().now()});
+    tx.commit();
+}
+
+void setGoodsPinyin(Database &db, const QList<CodeAndName> &codeAndPinyin)
+{
+    // One transaction: an interruption leaves every row as it was.
+    Transaction tx(db);
+    for (const CodeAndName &goods : codeAndPinyin)
+        db.exec(QStringLiteral("update Goods set Pym = ? where Goodsid = ?"), {goods.second.left(30), goods.first});
+    tx.commit();
 }
 
 } // namespace storeroom::MasterDataRules

@@ -55,5 +55,14 @@ QString padGoodsCode(const QString &numbered);
 // padded code is already a goods code (typed by hand) are skipped.
 QString nextGoodsCode(Database &db, const QString &kind);
 
+// A goods item entered in the short "new goods" dialog: in stock and in use.
+struct NewGoods {
+    QString code, name, specs, unit, pinyin, departId, kind, creator;
+};
+void addGoods(Database &db, const NewGoods &goods);
+
+// Sets the pinyin initials of each goods item (code, initials), all or none.
+void setGoodsPinyin(Database &db, const QList<CodeAndName> &codeAndPinyin);
+
 } // namespace MasterDataRules
 } // namespace storeroom

@@ -13,6 +13,7 @@
 #include "Interaction.h"
 #include "MainEvents.h"
 #include "MessageBoxes.h"
+#include "OperationLog.h"
 #include "UserLogonDialog.h"
 
 #include <QApplication>
@@ -494,11 +495,7 @@ void TfmMain::WriteLog(const QString &text, const QString &className, int flag)
     if (className.isEmpty() || !adoConn_) return;
     if (iConnectCount_ >= 4 && !adoConn_->isConnected()) return;
     try {
-        adoConn_->exec(QStringLiteral("insert into LogFile (Date, Operator, Descs, iFlag, ModuleClass, ModuleName) "
-                                      "values (?, ?, ?, ?, ?, (select MenuCName from ModuleList "
-                                      "where lower(ModuleName) = lower(?) order by ModuleId limit 1))"),
-                       {IInteraction::instance().now(), logon_->UserID.left(10), text.left(200), flag,
-                        className.left(50), className});
+        writeOperationLog(*adoConn_, logon_->UserID, text, flag, className);
         iConnectCount_ = 0;
     } catch (const StoreroomError &e) {
         if (!adoConn_->isConnected()) ++iConnectCount_;

@@ -8,6 +8,7 @@
 #include "IMainForm.h"
 #include "Interaction.h"
 #include "MessageBoxes.h"
+#include "OperationLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,8 +271,7 @@ void TFmQueryLog::clearLog()
     if (MsgYesnoBox(QStringLiteral("确定要删除日志文件吗?")) != MrYes) return;
     {
         ScopedWait wait(QStringLiteral("正在删除日志文件..."));
-        db().exec(QStringLiteral("delete from LogFile"));
-        writeLog(QStringLiteral("删除日志文件!"), 4);
+        clearOperationLog(db(), logon().UserID, GetClassNameEx());
     }
     queryLog();
 }

@@ -12,4 +12,12 @@ void writeOperationLog(Database &db, const QString &user, const QString &text, i
             {IInteraction::instance().now(), user.left(10), text.left(200), flag, className.left(50), className});
 }
 
+void clearOperationLog(Database &db, const QString &user, const QString &className)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("delete from LogFile"));
+    writeOperationLog(db, user, QStringLiteral("删除日志文件!"), 4, className);
+    tx.commit();
+}
+
 } // namespace storeroom

@@ -8,4 +8,7 @@ namespace storeroom {
 // commits or rolls back with the change it describes.
 void writeOperationLog(Database &db, const QString &user, const QString &text, int flag, const QString &className);
 
+// Empties the operation log, leaving one row that says who emptied it and when.
+void clearOperationLog(Database &db, const QString &user, const QString &className);
+
 } // namespace storeroom
